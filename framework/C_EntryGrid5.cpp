@@ -1,0 +1,206 @@
+#include "framework/C_EntryGrid5.h"
+
+#include <QHeaderView>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "platform/ui/Application.h"
+#include "platform/ui/DatasetModel.h"
+
+using orvex::ui::Application;
+
+namespace {
+const QStringList kPermissionSql{
+    QStringLiteral("SELECT NVL(orvex.pkg_orvex.get_NO_INSERT,0) NO_INSERT, NVL(orvex.pkg_orvex.get_NO_UPDATE,0) "
+                   "NO_UPDATE, NVL(orvex.pkg_orvex.get_NO_DELETE,0) NO_DELETE from DUAL")};
+}
+
+TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : orvex::ui::Form(parent) {
+    setObjectName(QStringLiteral("F_EntryGrid5"));
+    resize(635, 362);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Panel_ToolBar = new orvex::ui::ToolBand(this, 41);
+    Panel_ToolBar->addSeparator(QStringLiteral("Template_Separator1"), false);
+    B_Novo = Panel_ToolBar->addButton(QStringLiteral("B_Novo"), QStringLiteral("&Novo"),
+                                      QStringLiteral("Cria um novo registro"), false);
+    B_Altera = Panel_ToolBar->addButton(QStringLiteral("B_Altera"), QStringLiteral("&Altera"),
+                                        QStringLiteral("Altera o registro corrente"), true);
+    B_Exclui = Panel_ToolBar->addButton(QStringLiteral("B_Exclui"), QStringLiteral("&Exclui"),
+                                        QStringLiteral("Exclui o registro corrente"), true);
+    Panel_ToolBar->addSeparator(QStringLiteral("Template_Separator2"), true);
+    B_Localiza = Panel_ToolBar->addButton(QStringLiteral("B_Localiza"), QStringLiteral("&Localiza"),
+                                          QStringLiteral("Localiza um registro"), false);
+    B_Pesquisa_Principal = Panel_ToolBar->addButton(QStringLiteral("B_Pesquisa_Principal"), QStringLiteral("&Pesquisa"),
+                                                    QStringLiteral("Localiza um registro"), false);
+    B_Pesquisa_Principal->setVisible(false);
+    B_Filtro = Panel_ToolBar->addButton(QStringLiteral("B_Filtro"), QStringLiteral("&Filtro"),
+                                        QStringLiteral("Filtra os dados"), true);
+    B_Print = Panel_ToolBar->addButton(QStringLiteral("B_Print"), QStringLiteral("&Imprime"),
+                                       QStringLiteral("Imprime relatório de conferência"), true);
+    Panel_ToolBar->addSeparator(QStringLiteral("Template_Separator3"), true);
+    B_Sair = Panel_ToolBar->addButton(QStringLiteral("B_Sair"), QStringLiteral("&Sair"),
+                                      QStringLiteral("Fechar a janela"), true);
+    layout->addWidget(Panel_ToolBar);
+    ClientArea = new QWidget(this);
+    ClientArea->setObjectName(QStringLiteral("ClientArea"));
+    new QVBoxLayout(ClientArea);
+    ClientArea->layout()->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ClientArea, 1);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    auto item = [this](const char* name, const char* caption, const QKeySequence& key) {
+        QAction* a = PopupMenu1->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QLatin1String(name));
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+        return a;
+    };
+    Novo1 = item("Novo1", "&Novo", QKeySequence(Qt::Key_Insert));
+    Altera1 = item("Altera1", "&Altera", QKeySequence(Qt::ALT | Qt::Key_Return));
+    Exclui1 = item("Exclui1", "&Exclui", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    N1 = PopupMenu1->addSeparator();
+    N1->setObjectName(QStringLiteral("N1"));
+    Filtro1 = item("Filtro1", "&Filtro", QKeySequence(Qt::CTRL | Qt::Key_F));
+    Imprime1 = item("Imprime1", "&Imprime", QKeySequence(Qt::CTRL | Qt::Key_P));
+    N2 = PopupMenu1->addSeparator();
+    N2->setObjectName(QStringLiteral("N2"));
+    Sair1 = item("Sair1", "&Sair", QKeySequence(Qt::ALT | Qt::Key_F4));
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
+
+    MainTable = new orvex::db::Query(this);
+    MainTable->setObjectName(QStringLiteral("MainTable"));
+    MainTable->setDatabaseName(QStringLiteral("Data_Base"));
+    MainTable->cachedUpdates = true;
+    UPD_MainTable = new orvex::db::UpdateSql(this);
+    UPD_MainTable->setObjectName(QStringLiteral("UPD_MainTable"));
+    MainTable->updateObject = UPD_MainTable;
+    MainTable->afterOpen = [this](orvex::db::Query&) { HabilitaBotoes(); };
+    MainTable->afterPost = [this](orvex::db::Query&) { HabilitaBotoes(); };
+    MainTable->afterDelete = [this](orvex::db::Query&) { HabilitaBotoes(); };
+    DS_MainTable = new orvex::db::DataSource(this);
+    DS_MainTable->setObjectName(QStringLiteral("DS_MainTable"));
+    DS_MainTable->setDataSet(MainTable);
+
+    Q_Criterio_Filtro2 = new orvex::db::Query(this);
+    Q_Criterio_Filtro2->setObjectName(QStringLiteral("Q_Criterio_Filtro2"));
+    Q_Criterio_Filtro2->setDatabaseName(QStringLiteral("Data_base"));
+    Q_Criterio_Filtro2->cachedUpdates = true;
+    Q_Criterio_Filtro2->setSql({QStringLiteral("select rpad(' ', 2) conector,"), QStringLiteral("rpad(' ', 30) campo,"),
+                                QStringLiteral("rpad(' ', 15) operador,"), QStringLiteral("rpad(' ', 40) valor1,"),
+                                QStringLiteral("rpad(' ', 40) valor2"), QStringLiteral("from dual"),
+                                QStringLiteral("where 1 = 0")});
+    Upd_Criterio = new orvex::db::UpdateSql(this);
+    Upd_Criterio->setObjectName(QStringLiteral("Upd_Criterio"));
+    Upd_Criterio->modifySql = {QStringLiteral("/* inserido para permitir alterar */")};
+    Upd_Criterio->insertSql = {QStringLiteral("/* inserido para permitir inserir */")};
+    Upd_Criterio->deleteSql = {QStringLiteral("/* inserido para permitir excluir */")};
+    Q_Criterio_Filtro2->updateObject = Upd_Criterio;
+
+    siLang_F_EntryGrid5 = new orvex::lang::Translator(this, QStringLiteral("siLang_F_EntryGrid5"));
+    siLang_F_EntryGrid5->addString(QStringLiteral("IDS_0"), {QStringLiteral("Listagem "), QStringLiteral("Listado"),
+                                                            QStringLiteral("Report")});
+
+    bindClick(B_Altera, [this] { B_AlteraClick(); });
+    bindClick(B_Exclui, [this] { B_ExcluiClick(); });
+    bindClick(B_Filtro, [this] { B_FiltroClick(); });
+    bindClick(B_Print, [this] { B_PrintClick(); });
+    bindClick(B_Sair, [this] { B_SairClick(); });
+    bindMenu(Novo1, B_Novo);
+    bindMenu(Altera1, B_Altera);
+    bindMenu(Exclui1, B_Exclui);
+    bindMenu(Filtro1, B_Filtro);
+    bindMenu(Imprime1, B_Print);
+    bindMenu(Sair1, B_Sair);
+}
+
+TF_EntryGrid5::~TF_EntryGrid5() {
+    try {
+        MainTable->close();
+    } catch (...) {
+    }
+}
+
+void TF_EntryGrid5::bindClick(orvex::ui::SpeedButton* b, std::function<void()> handler) {
+    connect(b, &QToolButton::clicked, this, [handler] { Application::instance().guard(handler); });
+}
+
+void TF_EntryGrid5::bindMenu(QAction* item, orvex::ui::SpeedButton* b) {
+    connect(item, &QAction::triggered, this, [b] { b->click(); });
+}
+
+void TF_EntryGrid5::FormShow() {
+    Q_Criterio_Filtro2->open();
+    Application::processMessages();
+    {
+        orvex::db::Query q;
+        q.setDatabaseName(QStringLiteral("Data_Base"));
+        q.setSql(kPermissionSql);
+        q.open();
+        NoInsert = q.fieldByName(QStringLiteral("NO_INSERT")).asInteger() == 1;
+        NoUpdate = q.fieldByName(QStringLiteral("NO_UPDATE")).asInteger() == 1;
+        NoDelete = q.fieldByName(QStringLiteral("NO_DELETE")).asInteger() == 1;
+    }
+    MainTable->open();
+    HabilitaBotoes();
+}
+
+void TF_EntryGrid5::FormClose(orvex::ui::CloseAction& action) {
+    Q_UNUSED(action);
+    Q_Criterio_Filtro2->close();
+}
+
+void TF_EntryGrid5::HabilitaBotoes() {
+    B_Novo->setEnabled(!NoInsert);
+    if (MainTable->isEmpty()) {
+        for (auto* b : {B_Altera, B_Exclui, B_Print})
+            if (b->isVisibleTo(this)) b->setEnabled(false);
+    } else {
+        for (auto* b : {B_Altera, B_Print})
+            if (b->isVisibleTo(this)) b->setEnabled(true);
+        if (B_Exclui->isVisibleTo(this)) B_Exclui->setEnabled(!NoDelete);
+    }
+    Novo1->setEnabled(B_Novo->isEnabled());
+    Altera1->setEnabled(B_Altera->isEnabled());
+    Exclui1->setEnabled(B_Exclui->isEnabled());
+    Imprime1->setEnabled(B_Print->isEnabled());
+}
+
+void TF_EntryGrid5::CliqueTitulo(QTableView* grid, int column) {
+    orvex::ui::WaitCursor wait;
+    auto* model = qobject_cast<orvex::ui::DatasetModel*>(grid->model());
+    if (!model || !model->fieldAt(column)) return;
+    const QString name = model->fieldAt(column)->fieldName();
+    orvex::db::Query* q = model->query();
+    QStringList sql = q->sql();
+    const bool hasWhere = sql.join(QLatin1Char('\n')).contains(QLatin1String("/* Clausula WHERE */"));
+    for (int i = sql.size() - 1; i >= 0; --i) {
+        if (sql[i].contains(QLatin1String("/* Clausula ORDER BY */"))) {
+            sql = sql.mid(0, i);
+            break;
+        }
+    }
+    if (!hasWhere) sql << QStringLiteral("/* Clausula WHERE */");
+    sql << QStringLiteral("/* Clausula ORDER BY */")
+        << QStringLiteral("ORDER BY \"") + QString(name).replace(QLatin1String("\""), QLatin1String("\"\"")) +
+               QLatin1Char('"');
+    q->setSql(sql);
+    q->open();
+}
+
+void TF_EntryGrid5::CopiaCriterios(orvex::db::Query*& Destino, orvex::db::Query* Origem) {
+    Destino->close();
+    Destino->open();
+    Origem->first();
+    while (!Origem->eof()) {
+        Destino->append();
+        for (int i = 0; i < Origem->fieldCount(); ++i) Destino->field(i).setValue(Origem->field(i).value());
+        Origem->next();
+        Destino->post();
+    }
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Base window of every register's list: a main query shown in a grid, the standard toolbar
+// and popup menu, permissions read at show, buttons kept in step with them and the rows.
+#include <QAction>
+#include <QMenu>
+
+#include "platform/db/DataSource.h"
+#include "platform/db/Query.h"
+#include "platform/db/UpdateSql.h"
+#include "platform/lang/Translator.h"
+#include "platform/ui/Form.h"
+#include "platform/ui/ToolBand.h"
+
+class QTableView;
+
+class TF_EntryGrid5 : public orvex::ui::Form {
+    Q_OBJECT
+public:
+    explicit TF_EntryGrid5(QWidget* parent = nullptr);
+    ~TF_EntryGrid5() override;
+
+    QMenu* PopupMenu1;
+    QAction *Novo1, *Altera1, *Exclui1, *N1, *Filtro1, *Imprime1, *N2, *Sair1;
+    orvex::db::Query* MainTable;
+    orvex::db::DataSource* DS_MainTable;
+    orvex::db::UpdateSql* UPD_MainTable;
+    orvex::db::Query* Q_Criterio_Filtro2;
+    orvex::db::UpdateSql* Upd_Criterio;
+    orvex::ui::ToolBand* Panel_ToolBar;
+    orvex::ui::SpeedButton *B_Novo, *B_Altera, *B_Exclui, *B_Localiza, *B_Pesquisa_Principal, *B_Filtro, *B_Print,
+        *B_Sair;
+    orvex::lang::Translator* siLang_F_EntryGrid5;
+    QWidget* ClientArea;  // where a derived list puts its grid
+
+    bool NoInsert = false, NoUpdate = false, NoDelete = false;
+    QTableView* DBGridListagem = nullptr;
+
+    void HabilitaBotoes();
+    void CliqueTitulo(QTableView* grid, int column);
+    static void CopiaCriterios(orvex::db::Query*& Destino, orvex::db::Query* Origem);
+
+    virtual void B_AlteraClick() {}
+    virtual void B_ExcluiClick() {}
+    virtual void B_FiltroClick() {}
+    virtual void B_PrintClick() {}
+    virtual void B_SairClick() { Close(); }
+
+protected:
+    void FormShow() override;
+    void FormClose(orvex::ui::CloseAction& action) override;
+    // Runs a handler the way the toolkit would: failures go to the application's handler.
+    void bindClick(orvex::ui::SpeedButton* b, std::function<void()> handler);
+    void bindMenu(QAction* item, orvex::ui::SpeedButton* b);
+};

@@ -1,0 +1,91 @@
+#include "host/EmbeddedDatabase.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <stdexcept>
+
+// The schema scripts are compiled in; a static library must register its resources itself.
+static void initHostResources() { Q_INIT_RESOURCE(hostdb); }
+
+namespace host {
+
+namespace {
+void fail(sqlite3* db, const QString& what) {
+    throw std::runtime_error((what + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errmsg(db))).toStdString());
+}
+QString readResource(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(("missing resource " + path).toStdString());
+    return QString::fromUtf8(f.readAll());
+}
+}  // namespace
+
+const QStringList& EmbeddedDatabase::schemas() {
+    static const QStringList s{QStringLiteral("ORVEX"), QStringLiteral("ORVEX_PDV"), QStringLiteral("ORVEX_FIN"),
+                               QStringLiteral("ORVEX_FIS")};
+    return s;
+}
+
+void EmbeddedDatabase::exec(sqlite3* db, const QString& sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+        const std::string msg = err ? err : "unknown error";
+        sqlite3_free(err);
+        throw std::runtime_error(msg);
+    }
+}
+
+sqlite3* EmbeddedDatabase::open(const QString& dir, bool* created) {
+    initHostResources();
+    if (!QDir().mkpath(dir)) throw std::runtime_error(("cannot create folder " + dir).toStdString());
+    const QDir d(dir);
+    const bool fresh = !QFile::exists(d.filePath(QStringLiteral("ORVEX_PDV.db")));
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(d.filePath(QStringLiteral("HOST.db")).toUtf8().constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
+        sqlite3_close(db);
+        throw std::runtime_error("cannot open the host database: " + msg);
+    }
+    try {
+        sqlite3_busy_timeout(db, 5000);
+        // Rollback journals: one commit covers every attached schema atomically.
+        exec(db, QStringLiteral("PRAGMA journal_mode = DELETE"));
+        for (const QString& s : schemas()) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS ?2", -1, &st, nullptr) != SQLITE_OK) fail(db, "attach");
+            const QByteArray file = d.filePath(s + QStringLiteral(".db")).toUtf8();
+            const QByteArray name = s.toUtf8();
+            sqlite3_bind_text(st, 1, file.constData(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 2, name.constData(), -1, SQLITE_TRANSIENT);
+            const int rc = sqlite3_step(st);
+            sqlite3_finalize(st);
+            if (rc != SQLITE_DONE) fail(db, "attach " + s);
+            exec(db, QStringLiteral("PRAGMA %1.journal_mode = DELETE").arg(s));
+        }
+        registerPackageFunctions(db);
+        if (fresh) {
+            exec(db, QStringLiteral("BEGIN"));
+            try {
+                for (const QString& s : schemas()) exec(db, readResource(QStringLiteral(":/hostdb/%1.sql").arg(s)));
+                exec(db, QStringLiteral("COMMIT"));
+            } catch (...) {
+                exec(db, QStringLiteral("ROLLBACK"));
+                throw;
+            }
+        }
+    } catch (...) {
+        sqlite3_close(db);
+        if (fresh)
+            for (const QString& s : schemas()) QFile::remove(d.filePath(s + QStringLiteral(".db")));
+        throw;
+    }
+    if (created) *created = fresh;
+    return db;
+}
+
+void EmbeddedDatabase::close(sqlite3* db) { sqlite3_close_v2(db); }
+
+}  // namespace host

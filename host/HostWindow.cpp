@@ -1,0 +1,120 @@
+#include "host/HostWindow.h"
+
+#include <sqlite3.h>
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "host/EmbeddedDatabase.h"
+
+namespace {
+int sessionValue(sqlite3* db, const char* column) {
+    sqlite3_stmt* st = nullptr;
+    int v = 0;
+    const QByteArray sql = QByteArray("SELECT ") + column + " FROM ORVEX.SESSAO WHERE ID = 1";
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        v = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    return v;
+}
+}  // namespace
+
+HostWindow::HostWindow(sqlite3* db, Module module, int language) : m_db(db), m_module(module) {
+    m_handle = HostDatabase{sizeof(HostDatabase), "sqlite", db};
+    setObjectName(QStringLiteral("HostWindow"));
+    setWindowTitle(QStringLiteral("Orvex Retaguarda (host de demonstração)"));
+    auto* col = new QVBoxLayout(this);
+
+    auto* reg = new QGroupBox(QStringLiteral("Cadastro de Formas de Pagamento do PDV"), this);
+    auto* regForm = new QFormLayout(reg);
+    m_language = new QComboBox(reg);
+    m_language->setObjectName(QStringLiteral("language"));
+    m_language->addItems({QStringLiteral("1 - Português"), QStringLiteral("2 - Español"), QStringLiteral("3 - English")});
+    m_language->setCurrentIndex(std::clamp(language, 1, 3) - 1);
+    regForm->addRow(QStringLiteral("Idioma (LANGUAGE):"), m_language);
+    m_nonModal = new QCheckBox(QStringLiteral("Abrir como janela não modal"), reg);
+    m_nonModal->setObjectName(QStringLiteral("nonModal"));
+    regForm->addRow(m_nonModal);
+    auto* open = new QPushButton(QStringLiteral("&Abrir Forma de Pagamento"), reg);
+    open->setObjectName(QStringLiteral("open"));
+    regForm->addRow(open);
+    col->addWidget(reg);
+
+    auto* session = new QGroupBox(QStringLiteral("Sessão do usuário (ORVEX.SESSAO)"), this);
+    auto* sessionForm = new QFormLayout(session);
+    m_company = new QSpinBox(session);
+    m_company->setRange(0, 99999);
+    m_company->setValue(sessionValue(db, "CODIGO_EMPRESA"));
+    sessionForm->addRow(QStringLiteral("Empresa corrente:"), m_company);
+    m_noInsert = new QCheckBox(QStringLiteral("Sem permissão de inclusão (NO_INSERT)"), session);
+    m_noUpdate = new QCheckBox(QStringLiteral("Sem permissão de alteração (NO_UPDATE)"), session);
+    m_noDelete = new QCheckBox(QStringLiteral("Sem permissão de exclusão (NO_DELETE)"), session);
+    m_noInsert->setChecked(sessionValue(db, "NO_INSERT") == 1);
+    m_noUpdate->setChecked(sessionValue(db, "NO_UPDATE") == 1);
+    m_noDelete->setChecked(sessionValue(db, "NO_DELETE") == 1);
+    for (QCheckBox* c : {m_noInsert, m_noUpdate, m_noDelete}) sessionForm->addRow(c);
+    col->addWidget(session);
+    m_status = new QLabel(this);
+    col->addWidget(m_status);
+
+    connect(open, &QPushButton::clicked, this, [this] { openRegister(!m_nonModal->isChecked()); });
+    connect(m_language, &QComboBox::currentIndexChanged, this, [this] { sync(); });
+    connect(m_company, &QSpinBox::valueChanged, this, [this] { saveSession(); });
+    for (QCheckBox* c : {m_noInsert, m_noUpdate, m_noDelete})
+        connect(c, &QCheckBox::toggled, this, [this] { saveSession(); });
+}
+
+void HostWindow::report(const std::exception& e) {
+    QMessageBox::critical(this, windowTitle(), QString::fromUtf8(e.what()));
+}
+
+void HostWindow::sync() {
+    const QByteArray params = QStringLiteral("SERVER NAME=embedded\nUSER NAME=ORVEX$ADMIN\nLANGUAGE=%1\n")
+                                  .arg(m_language->currentIndex() + 1)
+                                  .toUtf8();
+    try {
+        m_module.dbSync(0, &m_handle, params.constData());
+        m_status->setText(QStringLiteral("Módulo conectado ao banco embutido."));
+    } catch (const std::exception& e) {
+        report(e);
+    }
+}
+
+void HostWindow::openRegister(bool modal) {
+    try {
+        m_module.open(0, modal);
+    } catch (const std::exception& e) {
+        report(e);
+    }
+}
+
+void HostWindow::saveSession() {
+    const QString sql = QStringLiteral("UPDATE ORVEX.SESSAO SET CODIGO_EMPRESA = %1, NO_INSERT = %2, NO_UPDATE = %3, "
+                                       "NO_DELETE = %4 WHERE ID = 1")
+                            .arg(m_company->value())
+                            .arg(m_noInsert->isChecked() ? 1 : 0)
+                            .arg(m_noUpdate->isChecked() ? 1 : 0)
+                            .arg(m_noDelete->isChecked() ? 1 : 0);
+    try {
+        host::EmbeddedDatabase::exec(m_db, sql);
+    } catch (const std::exception& e) {
+        report(e);
+    }
+}
+
+void HostWindow::closeEvent(QCloseEvent* e) {
+    try {
+        m_module.libExit();
+    } catch (const std::exception& ex) {
+        report(ex);
+    }
+    e->accept();
+}

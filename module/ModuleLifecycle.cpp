@@ -1,0 +1,172 @@
+#include "module/ModuleLifecycle.h"
+
+#include <QDateTime>
+
+#include "dbroutines/U_RotinasBanco.h"
+#include "framework/C_PesquisaGlobal.h"
+#include "framework/C_PesquisaGlobal2.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "framework/U_Erro.h"
+#include "include/forma_pagamento_pdv.h"
+#include "module/U_Datamodule_Library.h"
+#include "payment/U_FormaPagamentoPDV.h"
+#include "platform/core/FormatSettings.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/MessageDialogs.h"
+
+using orvex::Error;
+using orvex::ui::Application;
+
+namespace module {
+
+namespace {
+State g_state = State::Unloaded;
+
+void refuseAfterExit(const char* entry) {
+    if (g_state == State::Released)
+        throw Error(QStringLiteral("%1: the module was released by LibExit; only unloading may follow")
+                        .arg(QLatin1String(entry)));
+    if (g_state == State::Unloaded)
+        throw Error(QStringLiteral("%1: the module is not loaded").arg(QLatin1String(entry)));
+}
+
+template <class T>
+void freeShared(T*& ref) {
+    delete ref;
+    ref = nullptr;
+}
+}  // namespace
+
+State state() { return g_state; }
+
+const QStringList& connectionKeys() {
+    static const QStringList keys{
+        "SERVER NAME",       "USER NAME",         "PASSWORD",  "NET PROTOCOL",        "OPEN MODE",
+        "SCHEMA CACHE SIZE", "LANGDRIVER",        "SQLQRYMODE", "SQLPASSTHRU MODE",   "SCHEMA CACHE TIME",
+        "MAX ROWS",          "BATCH COUNT",       "ENABLE SCHEMA CACHE", "SCHEMA CACHE DIR", "ENABLE BCD",
+        "ENABLE INTEGERS",   "LIST SYNONYMS",     "ROWSET SIZE", "BLOBS TO CACHE",    "BLOB SIZE",
+        "OBJECT MODE"};
+    return keys;
+}
+
+HostParams::HostParams(const char* utf8) {
+    if (!utf8) return;
+    const QString text = QString::fromUtf8(utf8);  // invalid sequences become U+FFFD, never a crash
+    for (QString line : text.split(u'\n')) {
+        if (line.endsWith(u'\r')) line.chop(1);
+        const int eq = line.indexOf(u'=');
+        if (eq < 0) continue;
+        m_items.append({line.left(eq), line.mid(eq + 1)});
+    }
+}
+
+QString HostParams::value(const QString& key) const {
+    for (const auto& [k, v] : m_items)
+        if (k.compare(key, Qt::CaseInsensitive) == 0) return v;
+    return {};
+}
+
+bool HostParams::contains(const QString& key) const {
+    for (const auto& item : m_items)
+        if (item.first.compare(key, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+int parseLanguage(const QString& text) {
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    return ok ? v : 1;
+}
+
+bool clocksDiffer(const QDateTime& server, const QDateTime& local) {
+    const double days = double(local.msecsTo(server)) / 86400000.0;  // server − local
+    return days > 0.125 || days < -0.125;
+}
+
+void load() {
+    if (g_state != State::Unloaded) return;
+    Application& app = Application::instance();
+    app.start();
+    F_PesquisaGlobal = app.own(new TF_PesquisaGlobal());
+    F_PesquisaGlobal2 = app.own(new TF_PesquisaGlobal2());
+    F_PesquisaGlobal5 = app.own(new TF_PesquisaGlobal5());
+    F_Erro = app.own(new TF_Erro());
+    DataModule_Library = app.own(new TDataModule_Library());
+    orvex::FormatSettings::shortDateFormat() = QStringLiteral("dd/mm/yyyy");
+    g_state = State::Loaded;
+}
+
+void unload() {
+    if (g_state == State::Unloaded) return;
+    Application& app = Application::instance();
+    app.restoreDefaultExceptionHandler();
+    app.shutdown();
+    F_PesquisaGlobal = nullptr;
+    F_PesquisaGlobal2 = nullptr;
+    F_PesquisaGlobal5 = nullptr;
+    F_Erro = nullptr;
+    DataModule_Library = nullptr;
+    g_state = State::Unloaded;
+}
+
+void dbSync(uint32_t, void* dbHandle, const char* params) {
+    refuseAfterExit("DBSync");
+    Application& app = Application::instance();
+    app.mainWindow();
+    app.setExceptionHandler([](const std::exception& e) {
+        if (F_Erro) F_Erro->Translate(nullptr, e);
+    });
+    orvex::db::Database* db = DataModule_Library->Database1;
+    db->closeDatasets();
+    db->close();
+    const HostParams host(params);
+    for (const QString& key : connectionKeys()) {
+        const QString v = host.value(key);
+        if (v.isEmpty())
+            db->removeParam(key);
+        else
+            db->setParamValue(key, v);
+    }
+    const auto* hd = static_cast<const HostDatabase*>(dbHandle);
+    if (!hd) throw Error(QStringLiteral("DBSync: no database handle was given"));
+    if (hd->size != sizeof(HostDatabase))
+        throw Error(QStringLiteral("DBSync: the database handle is not a HostDatabase of this interface (size %1, "
+                                   "expected %2)")
+                        .arg(hd->size)
+                        .arg(sizeof(HostDatabase)));
+    if (!hd->engine) throw Error(QStringLiteral("DBSync: the database handle names no engine"));
+    db->attachHandle(QString::fromUtf8(hd->engine), hd->connection);
+    DataModule_Library->siLangDispatcher_Main->setActiveLanguage(parseLanguage(host.value(QStringLiteral("LANGUAGE"))));
+    g_state = State::Attached;
+}
+
+void openRegister(uint32_t, bool modal) {
+    refuseAfterExit("ex_F_FormaPagamentoPDV");
+    auto* list = Application::instance().own(new TF_FormaPagamentoPDV());
+    F_FormaPagamentoPDV = list;
+    if (!modal) {
+        list->Show();
+        return;
+    }
+    if (clocksDiffer(DataHoraServidor(), QDateTime::currentDateTime())) {
+        orvex::ui::messageDlg(QStringLiteral("Data/hora do servidor é muito diferente do computador local."),
+                              orvex::ui::MsgType::Warning, orvex::ui::Btn::OK);
+    } else {
+        list->ShowModal();
+    }
+    delete list;
+}
+
+void libExit() {
+    refuseAfterExit("LibExit");
+    freeShared(F_PesquisaGlobal);
+    freeShared(F_PesquisaGlobal2);
+    freeShared(F_PesquisaGlobal5);
+    // The handler must not outlive the dialog it points to.
+    Application::instance().restoreDefaultExceptionHandler();
+    freeShared(F_Erro);
+    freeShared(DataModule_Library);
+    g_state = State::Released;
+}
+
+}  // namespace module

@@ -1,0 +1,92 @@
+#pragma once
+// The module's connection: found by its alias without regard to case, opened by adopting the
+// host's SQLite handle, translating Oracle SQL, owning the transaction calls.
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+#include "platform/core/Exceptions.h"
+#include "platform/db/OracleDialect.h"
+
+struct sqlite3;
+
+namespace orvex::db {
+
+class Query;
+
+// An error reported by the database engine.
+class DatabaseError : public Error {
+public:
+    DatabaseError(const QString& message, int code) : Error(message), m_code(code) {}
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+class Database : public QObject {
+public:
+    explicit Database(QObject* parent = nullptr);
+    ~Database() override;
+
+    QString databaseName() const { return m_name; }
+    void setDatabaseName(const QString& name) { m_name = name; }
+    QString driverName;
+    bool loginPrompt = false;
+    QString sessionName = QStringLiteral("Default");
+
+    // Connection parameters, one "KEY=VALUE" a line, in order.
+    QStringList params;
+    QString paramValue(const QString& key) const;
+    void setParamValue(const QString& key, const QString& value);  // adds the key at the end when missing
+    void removeParam(const QString& key);
+
+    // Adopts the host's open connection; throws and stays closed when it cannot.
+    void attachHandle(const QString& engine, void* connection);
+    void close();  // closes every dataset, then lets go of the handle (the host keeps it open)
+    bool connected() const { return m_db != nullptr; }
+    sqlite3* handle() const;  // throws when not connected
+
+    bool inTransaction() const;
+    void startTransaction();
+    void commit();
+    void rollback();
+
+    void closeDatasets();
+    const QList<Query*>& datasets() const { return m_datasets; }
+    // Finishes fetching every open dataset, so that writes and rollbacks cannot cut a read short.
+    void finishPendingReads();
+
+    std::shared_ptr<const Translation> translate(const QString& oracleSql);
+    void execDirect(const QString& sqliteSql);  // runs SQLite SQL as it stands
+    [[noreturn]] void raise(int rc) const;      // throws the engine's error for the last call
+
+    static Database* find(const QString& name);
+
+private:
+    friend class Query;
+    void addDataset(Query* q);
+    void removeDataset(Query* q);
+
+    QString m_name;
+    sqlite3* m_db = nullptr;
+    QStringList m_registered;
+    int m_previousDqs = -1;
+    std::unique_ptr<OracleDialect> m_dialect;
+    QList<Query*> m_datasets;
+};
+
+// A savepoint: statements inside it take effect together or not at all.
+class Savepoint {
+public:
+    Savepoint(Database& db, const char* name);
+    ~Savepoint();
+    void release();
+
+private:
+    Database& m_db;
+    QString m_name;
+    bool m_open = true;
+};
+
+}  // namespace orvex::db

@@ -1,0 +1,178 @@
+#include "platform/db/Field.h"
+
+#include <cmath>
+
+#include "platform/core/Exceptions.h"
+#include "platform/core/FormatSettings.h"
+#include "platform/db/Query.h"
+#include "platform/db/Values.h"
+
+namespace orvex::db {
+
+namespace {
+QDateTime parseUserDateTime(const QString& s) {
+    const QString t = s.trimmed();
+    QDateTime dt = parseStoredDateTime(t);
+    if (dt.isValid()) return dt;
+    const QString date = FormatSettings::qtShortDateFormat();
+    for (const QString& f : {date + QStringLiteral(" HH:mm:ss"), date + QStringLiteral(" HH:mm"), date}) {
+        dt = QDateTime::fromString(t, f);
+        if (dt.isValid()) return dt;
+    }
+    return {};
+}
+bool parseNumber(QString s, double* out) {
+    s = s.trimmed();
+    if (!s.contains(u'.')) s.replace(u',', u'.');
+    bool ok = false;
+    *out = s.toDouble(&ok);
+    return ok && std::isfinite(*out);
+}
+}  // namespace
+
+Field::Field(Query* owner, QString name, FieldType type, int size, int index)
+    : m_owner(owner), m_name(std::move(name)), m_type(type), m_size(size), m_index(index) {}
+
+QVariant Field::convert(const QVariant& raw) const {
+    if (db::isNull(raw)) return {};
+    switch (m_type) {
+        case FieldType::String:
+        case FieldType::WideString:
+        case FieldType::Memo:
+            if (raw.typeId() == QMetaType::Double) return QVariant(toText(raw, FieldType::Float));
+            if (raw.typeId() == QMetaType::QDateTime) return QVariant(toStoredDateTime(raw.toDateTime()));
+            if (raw.typeId() == QMetaType::QByteArray) return QVariant(QString::fromUtf8(raw.toByteArray()));
+            return QVariant(raw.toString());
+        case FieldType::Integer: {
+            if (raw.typeId() == QMetaType::QString) {
+                bool ok = false;
+                const qint64 v = raw.toString().trimmed().toLongLong(&ok);
+                if (ok) return QVariant(v);
+                double d = 0;
+                if (parseNumber(raw.toString(), &d) && d == std::trunc(d)) return QVariant(qint64(d));
+                throw Error(QStringLiteral("'%1' is not a valid integer value").arg(raw.toString()));
+            }
+            if (raw.typeId() == QMetaType::Double) return QVariant(qint64(std::llround(raw.toDouble())));
+            return QVariant(raw.toLongLong());
+        }
+        case FieldType::Float: {
+            if (raw.typeId() == QMetaType::QString) {
+                double d = 0;
+                if (!parseNumber(raw.toString(), &d))
+                    throw Error(QStringLiteral("'%1' is not a valid floating point value").arg(raw.toString()));
+                return QVariant(d);
+            }
+            return QVariant(raw.toDouble());
+        }
+        case FieldType::DateTime:
+        case FieldType::Date: {
+            QDateTime dt;
+            if (raw.typeId() == QMetaType::QDateTime) dt = raw.toDateTime();
+            else if (raw.typeId() == QMetaType::QDate) dt = QDateTime(raw.toDate(), QTime(0, 0));
+            else dt = parseUserDateTime(raw.toString());
+            if (!dt.isValid()) throw Error(QStringLiteral("'%1' is not a valid date and time").arg(raw.toString()));
+            if (m_type == FieldType::Date) dt.setTime(QTime(0, 0));
+            return QVariant(dt);
+        }
+        case FieldType::Blob:
+            return QVariant(raw.typeId() == QMetaType::QByteArray ? raw.toByteArray() : raw.toString().toUtf8());
+    }
+    return raw;
+}
+
+QString Field::toText(const QVariant& v, FieldType type) {
+    if (db::isNull(v)) return {};
+    switch (v.typeId()) {
+        case QMetaType::Double: {
+            const double d = v.toDouble();
+            if (d == std::trunc(d) && std::fabs(d) < 9e15) return QString::number(qint64(d));
+            return QString::number(d, 'g', 15);
+        }
+        case QMetaType::QDateTime: {
+            const QDateTime dt = v.toDateTime();
+            const QString date = FormatSettings::qtShortDateFormat();
+            if (type == FieldType::Date || dt.time() == QTime(0, 0)) return dt.toString(date);
+            return dt.toString(date + QStringLiteral(" HH:mm:ss"));
+        }
+        case QMetaType::QByteArray: return QString::fromUtf8(v.toByteArray());
+        default: return v.toString();
+    }
+}
+
+QVariant Field::value() const { return convert(m_owner->currentRaw(m_index)); }
+bool Field::isNull() const { return db::isNull(m_owner->currentRaw(m_index)); }
+QString Field::asString() const { return toText(value(), m_type); }
+
+qint64 Field::asInteger() const {
+    const QVariant v = value();
+    if (db::isNull(v)) return 0;
+    if (v.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const qint64 r = v.toString().trimmed().toLongLong(&ok);
+        if (!ok) throw Error(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+        return r;
+    }
+    if (v.typeId() == QMetaType::Double) return std::llround(v.toDouble());
+    if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QByteArray)
+        throw Error(QStringLiteral("Field '%1' cannot be read as an integer").arg(m_name));
+    return v.toLongLong();
+}
+
+double Field::asFloat() const {
+    const QVariant v = value();
+    if (db::isNull(v)) return 0;
+    if (v.typeId() == QMetaType::QString) {
+        double d = 0;
+        if (!parseNumber(v.toString(), &d))
+            throw Error(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+        return d;
+    }
+    if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QByteArray)
+        throw Error(QStringLiteral("Field '%1' cannot be read as a number").arg(m_name));
+    return v.toDouble();
+}
+
+QDateTime Field::asDateTime() const {
+    const QVariant v = value();
+    if (db::isNull(v)) return {};
+    if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
+    const QDateTime dt = parseUserDateTime(v.toString());
+    if (!dt.isValid()) throw Error(QStringLiteral("'%1' is not a valid date and time").arg(v.toString()));
+    return dt;
+}
+
+QByteArray Field::asBytes() const {
+    const QVariant v = value();
+    return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : asString().toUtf8();
+}
+
+QVariant Field::oldValue() const { return convert(m_owner->oldRaw(m_index)); }
+bool Field::blobModified() const { return isBlob() && m_owner->fieldModified(m_index); }
+
+void Field::setValue(const QVariant& v) {
+    if (db::isNull(v)) {
+        m_owner->setCurrentValue(m_index, QVariant());
+    } else if (v.typeId() == QMetaType::QString) {
+        setAsString(v.toString());
+    } else {
+        m_owner->setCurrentValue(m_index, convert(v));
+    }
+}
+
+void Field::setAsString(const QString& s) {
+    switch (m_type) {
+        case FieldType::String:
+        case FieldType::WideString:
+        case FieldType::Memo:
+            m_owner->setCurrentValue(m_index, s.isEmpty() ? QVariant() : QVariant(s));
+            return;
+        default:
+            if (s.trimmed().isEmpty()) {
+                m_owner->setCurrentValue(m_index, QVariant());
+                return;
+            }
+            m_owner->setCurrentValue(m_index, convert(QVariant(s)));
+    }
+}
+
+}  // namespace orvex::db

@@ -1,0 +1,693 @@
+#include "platform/db/OracleDialect.h"
+
+#include <QSet>
+
+#include "platform/core/Exceptions.h"
+#include "platform/db/SqlTokenizer.h"
+
+namespace orvex::db {
+
+namespace {
+
+// A token, or a parenthesised group of nodes.
+struct Node {
+    Token tok{TokKind::Op, {}};
+    bool group = false;
+    std::vector<Node> kids;
+
+    static Node word(const QString& w) { return Node{{TokKind::Ident, w}, false, {}}; }
+    static Node op(const QString& o) { return Node{{TokKind::Op, o}, false, {}}; }
+    static Node str(const QString& s) { return Node{{TokKind::String, s}, false, {}}; }
+    static Node grp(std::vector<Node> k) { return Node{{TokKind::Op, {}}, true, std::move(k)}; }
+
+    bool isWord(const char* w) const { return !group && tok.isWord(w); }
+    bool isOp(const char* o) const { return !group && tok.isOp(o); }
+    bool isIdent() const { return !group && (tok.kind == TokKind::Ident || tok.kind == TokKind::QuotedIdent); }
+};
+using List = std::vector<Node>;
+
+[[noreturn]] void unsupported(const QString& what) {
+    throw Error(QStringLiteral("Oracle SQL not supported by the embedded engine: %1").arg(what));
+}
+
+const QSet<QString>& keywords() {
+    static const QSet<QString> k = {
+        "SELECT", "FROM",  "WHERE",   "AND",     "OR",     "NOT",    "ON",      "JOIN",    "LEFT",  "RIGHT",
+        "INNER",  "OUTER", "FULL",    "CROSS",   "GROUP",  "ORDER",  "BY",      "HAVING",  "UNION", "ALL",
+        "INTERSECT", "MINUS", "EXCEPT", "AS",    "IN",     "IS",     "LIKE",    "BETWEEN", "EXISTS", "CASE",
+        "WHEN",   "THEN",  "ELSE",    "END",     "INSERT", "INTO",   "VALUES",  "UPDATE",  "SET",   "DELETE",
+        "DISTINCT", "ESCAPE", "ASC",  "DESC",    "PRIOR",  "CONNECT", "START",  "WITH",    "BEGIN", "DECLARE",
+        "NULLS",  "FIRST", "LAST",    "ANY",     "SOME",   "USING",  "NATURAL", "LIMIT"};
+    return k;
+}
+bool isKeyword(const Node& n) {
+    return !n.group && n.tok.kind == TokKind::Ident && keywords().contains(n.tok.text.toUpper());
+}
+// True when the node can end an operand (so a following sign is a binary operator).
+bool endsOperand(const Node& n) {
+    if (n.group) return true;
+    switch (n.tok.kind) {
+        case TokKind::String:
+        case TokKind::Number:
+        case TokKind::Param:
+        case TokKind::QuotedIdent:
+            return true;
+        case TokKind::Ident:
+            return !isKeyword(n) || n.isWord("END");
+        default:
+            return false;
+    }
+}
+bool isArith(const Node& n) { return n.isOp("+") || n.isOp("-") || n.isOp("*") || n.isOp("/"); }
+bool isComparison(const Node& n) {
+    for (const char* o : {"=", "<", ">", "<=", ">=", "<>", "!=", "^="})
+        if (n.isOp(o)) return true;
+    return false;
+}
+
+List buildTree(const std::vector<Token>& toks) {
+    std::vector<List> stack(1);
+    for (const Token& t : toks) {
+        if (t.kind == TokKind::Space) continue;
+        if (t.isOp("(")) {
+            stack.emplace_back();
+        } else if (t.isOp(")")) {
+            if (stack.size() < 2) throw Error(QStringLiteral("ORA-00933: SQL command not properly ended"));
+            List kids = std::move(stack.back());
+            stack.pop_back();
+            stack.back().push_back(Node::grp(std::move(kids)));
+        } else {
+            stack.back().push_back(Node{t, false, {}});
+        }
+    }
+    if (stack.size() != 1) throw Error(QStringLiteral("ORA-00907: missing right parenthesis"));
+    return std::move(stack[0]);
+}
+
+QString serialize(const List& l) {
+    QString out;
+    bool noSpace = true;
+    for (const Node& n : l) {
+        QString piece;
+        bool tight = false;
+        if (n.group) {
+            piece = QLatin1Char('(') + serialize(n.kids) + QLatin1Char(')');
+        } else {
+            switch (n.tok.kind) {
+                case TokKind::Ident: piece = n.tok.text.toUpper(); break;
+                case TokKind::QuotedIdent:
+                    piece = QLatin1Char('"') + QString(n.tok.text).replace(QLatin1String("\""), QLatin1String("\"\"")) +
+                            QLatin1Char('"');
+                    break;
+                case TokKind::Param: piece = QLatin1Char('?') + n.tok.text; break;
+                default: piece = n.tok.text;
+            }
+            tight = n.isOp(".") || n.isOp(",");
+        }
+        if (!out.isEmpty() && !noSpace && !tight) out += QLatin1Char(' ');
+        out += piece;
+        noSpace = n.isOp(".");
+    }
+    return out;
+}
+
+// Splits a list at top-level commas.
+std::vector<List> splitCommas(const List& l) {
+    std::vector<List> parts(1);
+    for (const Node& n : l) {
+        if (n.isOp(","))
+            parts.emplace_back();
+        else
+            parts.back().push_back(n);
+    }
+    return parts;
+}
+List joinWith(const std::vector<List>& parts, const List& sep) {
+    List out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) out.insert(out.end(), sep.begin(), sep.end());
+        out.insert(out.end(), parts[i].begin(), parts[i].end());
+    }
+    return out;
+}
+
+int matchingEnd(const List& l, int caseIdx) {
+    int depth = 0;
+    for (int j = caseIdx; j < int(l.size()); ++j) {
+        if (l[j].isWord("CASE")) ++depth;
+        if (l[j].isWord("END") && --depth == 0) return j;
+    }
+    unsupported(QStringLiteral("CASE without END"));
+}
+int matchingCase(const List& l, int endIdx) {
+    int depth = 0;
+    for (int j = endIdx; j >= 0; --j) {
+        if (l[j].isWord("END")) ++depth;
+        if (l[j].isWord("CASE") && --depth == 0) return j;
+    }
+    unsupported(QStringLiteral("END without CASE"));
+}
+
+// End (exclusive) of the primary expression starting at i, or -1.
+int primaryEnd(const List& l, int i) {
+    const int n = int(l.size());
+    if (i < n && (l[i].isOp("-") || l[i].isOp("+"))) ++i;
+    if (i >= n) return -1;
+    const Node& x = l[i];
+    if (x.group) return i + 1;
+    if (x.tok.kind == TokKind::String || x.tok.kind == TokKind::Number || x.tok.kind == TokKind::Param) return i + 1;
+    if (x.isWord("CASE")) return matchingEnd(l, i) + 1;
+    if (x.isWord("NULL") || (x.isIdent() && !isKeyword(x))) {
+        int j = i + 1;
+        while (j + 1 < n && l[j].isOp(".") && l[j + 1].isIdent()) j += 2;
+        if (j < n && l[j].group) ++j;
+        return j;
+    }
+    return -1;
+}
+// Start of the primary expression that ends just before e, or -1.
+int primaryStart(const List& l, int e) {
+    int k = e - 1;
+    if (k < 0) return -1;
+    const Node& x = l[k];
+    if (x.group) {
+        if (k >= 1 && l[k - 1].isIdent() && !isKeyword(l[k - 1])) {
+            --k;
+            while (k >= 2 && l[k - 1].isOp(".") && l[k - 2].isIdent()) k -= 2;
+        }
+    } else if (x.isWord("END")) {
+        k = matchingCase(l, k);
+    } else if (x.tok.kind == TokKind::String || x.tok.kind == TokKind::Number || x.tok.kind == TokKind::Param ||
+               x.isWord("NULL")) {
+    } else if (x.isIdent() && !isKeyword(x)) {
+        while (k >= 2 && l[k - 1].isOp(".") && l[k - 2].isIdent()) k -= 2;
+    } else {
+        return -1;
+    }
+    if (k >= 1 && (l[k - 1].isOp("-") || l[k - 1].isOp("+")) && (k < 2 || !endsOperand(l[k - 2]))) --k;
+    return k;
+}
+
+List slice(const List& l, int a, int b) { return List(l.begin() + a, l.begin() + b); }
+
+class Translator {
+public:
+    Translator(const std::function<bool(const QString&)>& hasFunction) : m_hasFunction(hasFunction) {}
+
+    void process(List& l, bool topLevel) {
+        for (Node& n : l)
+            if (n.group) process(n.kids, false);
+        leafRewrites(l);
+        decodeRewrite(l);
+        concatRewrite(l);
+        likeRewrite(l);
+        selectLevelRewrites(l);
+        if (topLevel && !l.empty() && l[0].isWord("DELETE") && (l.size() < 2 || !l[1].isWord("FROM")))
+            l.insert(l.begin() + 1, Node::word("FROM"));
+        for (const Node& n : l)
+            if (n.isWord("ROWNUM")) unsupported(QStringLiteral("ROWNUM outside a WHERE condition of the form ROWNUM <= n"));
+    }
+
+private:
+    const std::function<bool(const QString&)>& m_hasFunction;
+
+    static QStringList chain(const List& l, int i, int* end) {
+        QStringList parts{l[i].tok.text};
+        int j = i + 1;
+        while (j + 1 < int(l.size()) && l[j].isOp(".") && l[j + 1].isIdent()) {
+            parts << l[j + 1].tok.text;
+            j += 2;
+        }
+        *end = j;
+        return parts;
+    }
+
+    void leafRewrites(List& l) {
+        static const QHash<QString, QString> renames = {
+            {"NVL", "IFNULL"},          {"UPPER", "ORA_UPPER"},     {"LOWER", "ORA_LOWER"},   {"SUBSTR", "ORA_SUBSTR"},
+            {"RPAD", "ORA_RPAD"},       {"LPAD", "ORA_LPAD"},       {"TO_DATE", "ORA_TO_DATE"}, {"TRUNC", "ORA_TRUNC"},
+            {"LENGTH", "ORA_LENGTH"},   {"TO_CHAR", "ORA_TO_CHAR"}, {"TO_NUMBER", "ORA_TO_NUMBER"}};
+        for (int i = 0; i < int(l.size()); ++i) {
+            Node& n = l[i];
+            if (n.group) continue;
+            const bool afterDot = i > 0 && l[i - 1].isOp(".");
+            if (n.tok.kind == TokKind::String && n.tok.text == QLatin1String("''")) {
+                n = Node::word("NULL");  // Oracle's empty text is NULL
+                continue;
+            }
+            if (n.tok.kind == TokKind::Op) {
+                if (n.tok.text == QLatin1String(":=") || n.tok.text == QLatin1String("=>"))
+                    unsupported(QStringLiteral("operator %1").arg(n.tok.text));
+                if (n.tok.text == QLatin1String("!=") || n.tok.text == QLatin1String("^=")) n.tok.text = "<>";
+                continue;
+            }
+            if (n.tok.kind != TokKind::Ident || afterDot) continue;
+            const QString up = n.tok.text.toUpper();
+            for (const char* w : {"CONNECT", "PRIOR", "MERGE", "RETURNING", "DECLARE", "CURRVAL"})
+                if (up == QLatin1String(w)) unsupported(up);
+            if (up == QLatin1String("MINUS")) {
+                n.tok.text = "EXCEPT";
+                continue;
+            }
+            if (up == QLatin1String("START") && i + 1 < int(l.size()) && l[i + 1].isWord("WITH"))
+                unsupported(QStringLiteral("START WITH"));
+            int end = 0;
+            const QStringList parts = chain(l, i, &end);
+            const bool call = end < int(l.size()) && l[end].group;
+            if (parts.size() >= 2 && parts.last().compare("NEXTVAL", Qt::CaseInsensitive) == 0 && parts.size() <= 3) {
+                const QString seq = parts.mid(0, parts.size() - 1).join('.').toUpper();
+                List repl{Node::word("ORA_NEXTVAL"), Node::grp({Node::str("'" + seq + "'")})};
+                l.erase(l.begin() + i, l.begin() + end);
+                l.insert(l.begin() + i, repl.begin(), repl.end());
+                continue;
+            }
+            if (parts.size() == 3 && !call && isKeywordFree(parts) &&
+                m_hasFunction && m_hasFunction(OracleDialect::packageFunctionName(parts))) {
+                l.erase(l.begin() + i, l.begin() + end);
+                l.insert(l.begin() + i, {Node::word(OracleDialect::packageFunctionName(parts)), Node::grp({})});
+                continue;
+            }
+            if (parts.size() >= 2 && parts.size() <= 3 && call) {
+                l.erase(l.begin() + i, l.begin() + end);
+                l.insert(l.begin() + i, Node::word(OracleDialect::packageFunctionName(parts)));
+                continue;
+            }
+            if (parts.size() > 1) {
+                i = end - 1;
+                continue;
+            }
+            if (up == QLatin1String("SYSDATE") && !call) {
+                const bool signBefore = i >= 1 && (l[i - 1].isOp("+") || l[i - 1].isOp("-"));
+                const bool signAfter = i + 1 < int(l.size()) && (l[i + 1].isOp("+") || l[i + 1].isOp("-"));
+                if (signBefore || signAfter) unsupported(QStringLiteral("date arithmetic with SYSDATE"));
+                l.insert(l.begin() + i + 1, Node::grp({}));
+                l[i] = Node::word("ORA_SYSDATE");
+                ++i;
+                continue;
+            }
+            if (up == QLatin1String("DUAL") && !call) {
+                const bool hasAlias = i + 1 < int(l.size()) && l[i + 1].isIdent() && !isKeyword(l[i + 1]);
+                l[i] = Node::grp({Node::word("SELECT"), Node::str("'X'"), Node::word("AS"), Node::word("DUMMY")});
+                if (!hasAlias) l.insert(l.begin() + i + 1, Node::word("DUAL"));
+                continue;
+            }
+            if (call && renames.contains(up)) n.tok.text = renames.value(up);
+        }
+    }
+    static bool isKeywordFree(const QStringList& parts) {
+        for (const QString& p : parts)
+            if (keywords().contains(p.toUpper())) return false;
+        return true;
+    }
+
+    void decodeRewrite(List& l) {
+        for (int i = 0; i + 1 < int(l.size()); ++i) {
+            if (!l[i].isWord("DECODE") || !l[i + 1].group || (i > 0 && l[i - 1].isOp("."))) continue;
+            const std::vector<List> args = splitCommas(l[i + 1].kids);
+            if (args.size() < 3) throw Error(QStringLiteral("ORA-00938: not enough arguments for function"));
+            List cas{Node::word("CASE")};
+            const Node expr = Node::grp(args[0]);
+            size_t k = 1;
+            for (; k + 1 < args.size(); k += 2) {
+                cas.insert(cas.end(), {Node::word("WHEN"), expr, Node::word("IS"), Node::grp(args[k]), Node::word("THEN"),
+                                       Node::grp(args[k + 1])});
+            }
+            if (k < args.size()) cas.insert(cas.end(), {Node::word("ELSE"), Node::grp(args[k])});
+            cas.push_back(Node::word("END"));
+            l[i] = Node::grp(cas);
+            l.erase(l.begin() + i + 1);
+        }
+    }
+
+    static void checkOperandNeighbours(const List& l, int start, int end, const char* what) {
+        if (start >= 1) {
+            const Node& b = l[start - 1];
+            if (b.isOp("||") || (isArith(b) && start >= 2 && endsOperand(l[start - 2])))
+                unsupported(QStringLiteral("an operand of %1 built with arithmetic; add parentheses").arg(what));
+        }
+        if (end < int(l.size()) && (isArith(l[end]) || l[end].isOp("||")))
+            unsupported(QStringLiteral("an operand of %1 built with arithmetic; add parentheses").arg(what));
+    }
+
+    // a || b || c becomes ORA_CONCAT(a, b, c), which skips NULLs as Oracle does.
+    void concatRewrite(List& l) {
+        for (int i = 0; i < int(l.size()); ++i) {
+            if (!l[i].isOp("||")) continue;
+            const int start = primaryStart(l, i);
+            if (start < 0) unsupported(QStringLiteral("the left operand of ||"));
+            std::vector<List> ops{slice(l, start, i)};
+            int j = i;
+            while (j < int(l.size()) && l[j].isOp("||")) {
+                const int e = primaryEnd(l, j + 1);
+                if (e < 0) unsupported(QStringLiteral("the right operand of ||"));
+                ops.push_back(slice(l, j + 1, e));
+                j = e;
+            }
+            checkOperandNeighbours(l, start, j, "||");
+            Node call = Node::grp(joinWith(ops, {Node::op(",")}));
+            l.erase(l.begin() + start, l.begin() + j);
+            l.insert(l.begin() + start, {Node::word("ORA_CONCAT"), call});
+            i = start + 1;
+        }
+    }
+
+    // x [NOT] LIKE p [ESCAPE e] becomes [NOT] ORA_LIKE(x, p[, e]): Oracle's LIKE respects case.
+    void likeRewrite(List& l) {
+        for (int i = 0; i < int(l.size()); ++i) {
+            if (!l[i].isWord("LIKE")) continue;
+            const bool negated = i >= 1 && l[i - 1].isWord("NOT");
+            const int leftEnd = negated ? i - 1 : i;
+            const int start = primaryStart(l, leftEnd);
+            if (start < 0) unsupported(QStringLiteral("the left operand of LIKE"));
+            int e = primaryEnd(l, i + 1);
+            if (e < 0) unsupported(QStringLiteral("the pattern of LIKE"));
+            List args = slice(l, start, leftEnd);
+            args.push_back(Node::op(","));
+            const List pat = slice(l, i + 1, e);
+            args.insert(args.end(), pat.begin(), pat.end());
+            if (e < int(l.size()) && l[e].isWord("ESCAPE")) {
+                const int e2 = primaryEnd(l, e + 1);
+                if (e2 < 0) unsupported(QStringLiteral("the ESCAPE character of LIKE"));
+                args.push_back(Node::op(","));
+                const List esc = slice(l, e + 1, e2);
+                args.insert(args.end(), esc.begin(), esc.end());
+                e = e2;
+            }
+            checkOperandNeighbours(l, start, e, "LIKE");
+            if (start >= 1 && isComparison(l[start - 1])) unsupported(QStringLiteral("a comparison chained with LIKE"));
+            List repl;
+            if (negated) repl.push_back(Node::word("NOT"));
+            repl.push_back(Node::word("ORA_LIKE"));
+            repl.push_back(Node::grp(args));
+            l.erase(l.begin() + start, l.begin() + e);
+            l.insert(l.begin() + start, repl.begin(), repl.end());
+            i = start + int(repl.size()) - 1;
+        }
+    }
+
+    // Splits a condition at its top-level ANDs (the AND of BETWEEN and of CASE stay inside).
+    static std::vector<List> conjuncts(const List& cond, bool* hasOr) {
+        std::vector<List> out(1);
+        int caseDepth = 0;
+        bool betweenPending = false;
+        *hasOr = false;
+        for (const Node& n : cond) {
+            if (n.isWord("CASE")) ++caseDepth;
+            if (n.isWord("END")) --caseDepth;
+            if (n.isWord("BETWEEN")) betweenPending = true;
+            if (caseDepth == 0 && n.isWord("OR")) *hasOr = true;
+            if (caseDepth == 0 && n.isWord("AND")) {
+                if (betweenPending) {
+                    betweenPending = false;
+                } else {
+                    out.emplace_back();
+                    continue;
+                }
+            }
+            out.back().push_back(n);
+        }
+        return out;
+    }
+
+    static bool containsOuterMark(const List& l) {
+        for (const Node& n : l)
+            if ((n.group && containsOuterMark(n.kids)) || (!n.group && n.tok.kind == TokKind::OuterMark)) return true;
+        return false;
+    }
+
+    struct FromItem {
+        List nodes;
+        QString alias;
+        std::vector<List> on;
+    };
+
+    static QString itemAlias(const List& item) {
+        if (item.empty()) unsupported(QStringLiteral("an empty FROM item"));
+        const Node& last = item.back();
+        if (item.size() >= 2 && last.isIdent() && !item[item.size() - 2].isOp(".")) return last.tok.text.toUpper();
+        if (last.isIdent()) return last.tok.text.toUpper();
+        return {};
+    }
+
+    static void aliasesIn(const List& l, QSet<QString>& out) {
+        for (int i = 0; i + 1 < int(l.size()); ++i) {
+            if (l[i].group) aliasesIn(l[i].kids, out);
+            if (l[i].isIdent() && l[i + 1].isOp(".")) out.insert(l[i].tok.text.toUpper());
+        }
+        if (!l.empty() && l.back().group) aliasesIn(l.back().kids, out);
+    }
+
+    // Oracle's (+) joins become LEFT JOINs, and WHERE ROWNUM <= n becomes LIMIT n, for each SELECT on this level.
+    void selectLevelRewrites(List& l) {
+        for (int s = 0; s < int(l.size()); ++s) {
+            if (!l[s].isWord("SELECT")) continue;
+            int e = s + 1;
+            while (e < int(l.size()) && !l[e].isWord("UNION") && !l[e].isWord("INTERSECT") && !l[e].isWord("EXCEPT")) ++e;
+            List seg = slice(l, s, e);
+            rewriteSelect(seg);
+            l.erase(l.begin() + s, l.begin() + e);
+            l.insert(l.begin() + s, seg.begin(), seg.end());
+            s += int(seg.size()) - 1;
+        }
+        // (+) left anywhere else (UPDATE, DELETE, a nested condition) has no translation.
+        for (const Node& n : l)
+            if ((!n.group && n.tok.kind == TokKind::OuterMark)) unsupported(QStringLiteral("(+) outside a SELECT's WHERE"));
+    }
+
+    void rewriteSelect(List& seg) {
+        int from = -1, where = -1, tail = int(seg.size());
+        for (int i = 1; i < int(seg.size()); ++i) {
+            if (from < 0 && seg[i].isWord("FROM")) from = i;
+            else if (where < 0 && seg[i].isWord("WHERE")) where = i;
+            else if ((seg[i].isWord("GROUP") || seg[i].isWord("ORDER") || seg[i].isWord("HAVING")) &&
+                     i + 1 < int(seg.size()) && (seg[i + 1].isWord("BY") || seg[i].isWord("HAVING"))) {
+                tail = i;
+                break;
+            }
+        }
+        if (where < 0) return;
+        const List cond = slice(seg, where + 1, tail);
+        bool hasOr = false;
+        std::vector<List> parts = conjuncts(cond, &hasOr);
+        const bool outer = containsOuterMark(cond);
+        bool hasRownum = false;
+        for (const Node& n : cond) hasRownum = hasRownum || n.isWord("ROWNUM");
+        if (!outer && !hasRownum) return;
+        if (hasOr) unsupported(QStringLiteral("(+) or ROWNUM in a WHERE that has OR at its top level"));
+
+        std::vector<FromItem> items;
+        if (outer) {
+            if (from < 0) unsupported(QStringLiteral("(+) without FROM"));
+            for (const List& it : splitCommas(slice(seg, from + 1, where))) {
+                for (const Node& n : it)
+                    if (n.isWord("JOIN")) unsupported(QStringLiteral("(+) mixed with JOIN"));
+                items.push_back({it, itemAlias(it), {}});
+            }
+        }
+        std::vector<List> kept;
+        List limit;
+        for (List& c : parts) {
+            if (containsOuterMark(c)) {
+                QString alias;
+                List clean;
+                for (int i = 0; i < int(c.size()); ++i) {
+                    if (c[i].group && containsOuterMark(c[i].kids)) unsupported(QStringLiteral("(+) inside parentheses"));
+                    if (!c[i].group && c[i].tok.kind == TokKind::OuterMark) {
+                        if (i < 3 || !c[i - 2].isOp(".") || !c[i - 3].isIdent())
+                            unsupported(QStringLiteral("(+) on an unqualified column"));
+                        const QString a = c[i - 3].tok.text.toUpper();
+                        if (!alias.isEmpty() && alias != a) unsupported(QStringLiteral("(+) on two tables in one condition"));
+                        alias = a;
+                        continue;
+                    }
+                    clean.push_back(c[i]);
+                }
+                FromItem* target = nullptr;
+                for (FromItem& it : items)
+                    if (it.alias == alias) target = &it;
+                if (!target) unsupported(QStringLiteral("(+) on %1, which is not in FROM").arg(alias));
+                target->on.push_back(clean);
+            } else if (rownumLimit(c, limit)) {
+            } else {
+                kept.push_back(c);
+            }
+        }
+        if (!limit.empty() && tail < int(seg.size()))
+            unsupported(QStringLiteral("ROWNUM in a SELECT with its own ORDER BY or GROUP BY; move it to an outer query"));
+
+        List rebuilt = slice(seg, 0, outer ? from + 1 : where);
+        if (outer) {
+            std::vector<List> inner;
+            std::vector<FromItem*> pending;
+            QSet<QString> placed;
+            for (FromItem& it : items) {
+                if (it.on.empty()) {
+                    inner.push_back(it.nodes);
+                    placed.insert(it.alias);
+                } else {
+                    pending.push_back(&it);
+                }
+            }
+            if (inner.empty()) unsupported(QStringLiteral("(+) on every table of FROM"));
+            List fromList = joinWith(inner, {Node::op(",")});
+            while (!pending.empty()) {
+                bool progress = false;
+                for (auto it = pending.begin(); it != pending.end();) {
+                    QSet<QString> refs;
+                    for (const List& c : (*it)->on) aliasesIn(c, refs);
+                    refs.remove((*it)->alias);
+                    bool ready = true;
+                    for (const QString& r : refs) ready = ready && (placed.contains(r) || !hasItem(items, r));
+                    if (!ready) {
+                        ++it;
+                        continue;
+                    }
+                    fromList.insert(fromList.end(), {Node::word("LEFT"), Node::word("JOIN")});
+                    fromList.insert(fromList.end(), (*it)->nodes.begin(), (*it)->nodes.end());
+                    fromList.push_back(Node::word("ON"));
+                    std::vector<List> onParts;
+                    for (const List& c : (*it)->on) onParts.push_back({Node::grp(c)});
+                    const List on = joinWith(onParts, {Node::word("AND")});
+                    fromList.insert(fromList.end(), on.begin(), on.end());
+                    placed.insert((*it)->alias);
+                    it = pending.erase(it);
+                    progress = true;
+                }
+                if (!progress) unsupported(QStringLiteral("(+) joins that depend on each other in a cycle"));
+            }
+            rebuilt.insert(rebuilt.end(), fromList.begin(), fromList.end());
+        }
+        if (!kept.empty()) {
+            rebuilt.push_back(Node::word("WHERE"));
+            const List w = joinWith(kept, {Node::word("AND")});
+            rebuilt.insert(rebuilt.end(), w.begin(), w.end());
+        }
+        rebuilt.insert(rebuilt.end(), seg.begin() + tail, seg.end());
+        rebuilt.insert(rebuilt.end(), limit.begin(), limit.end());
+        seg = rebuilt;
+    }
+
+    static bool hasItem(const std::vector<FromItem>& items, const QString& alias) {
+        for (const FromItem& it : items)
+            if (it.alias == alias) return true;
+        return false;
+    }
+
+    // ROWNUM = 1, ROWNUM <= n, ROWNUM < n (or mirrored) give the LIMIT that keeps the same rows.
+    static bool rownumLimit(const List& c, List& limit) {
+        bool mentions = false;
+        for (const Node& n : c) mentions = mentions || n.isWord("ROWNUM");
+        if (!mentions) return false;
+        if (c.size() != 3) unsupported(QStringLiteral("ROWNUM in a condition other than ROWNUM <= n"));
+        QString op;
+        const Node* value = nullptr;
+        if (c[0].isWord("ROWNUM")) {
+            op = c[1].tok.text;
+            value = &c[2];
+        } else if (c[2].isWord("ROWNUM")) {
+            op = c[1].tok.text;
+            value = &c[0];
+            if (op == QLatin1String("<")) op = ">";
+            else if (op == QLatin1String(">")) op = "<";
+            else if (op == QLatin1String("<=")) op = ">=";
+            else if (op == QLatin1String(">=")) op = "<=";
+        }
+        if (!value || value->group || (value->tok.kind != TokKind::Number && value->tok.kind != TokKind::Param) ||
+            !limit.empty())
+            unsupported(QStringLiteral("ROWNUM in a condition other than ROWNUM <= n"));
+        List v{*value};
+        if (op == QLatin1String("=")) {
+            if (value->tok.kind != TokKind::Number) unsupported(QStringLiteral("ROWNUM = parameter"));
+            limit = {Node::word("LIMIT"), Node{{TokKind::Number, value->tok.text.toDouble() == 1 ? "1" : "0"}, false, {}}};
+        } else if (op == QLatin1String("<=")) {
+            limit = {Node::word("LIMIT"), *value};
+        } else if (op == QLatin1String("<")) {
+            limit = {Node::word("LIMIT"), Node::grp({*value, Node::op("-"), Node{{TokKind::Number, "1"}, false, {}}})};
+        } else {
+            unsupported(QStringLiteral("ROWNUM %1").arg(op));
+        }
+        if (limit.size() == 2 && !limit[1].group && limit[1].tok.kind == TokKind::Number && limit[1].tok.text.contains('.'))
+            unsupported(QStringLiteral("ROWNUM compared with a fraction"));
+        return true;
+    }
+};
+
+// Numbers the parameters of a token list by their distinct names.
+void numberParams(std::vector<Token>& toks, QStringList& names) {
+    for (Token& t : toks) {
+        if (t.kind != TokKind::Param) continue;
+        int idx = -1;
+        for (int i = 0; i < names.size(); ++i)
+            if (names[i].compare(t.text, Qt::CaseInsensitive) == 0) idx = i;
+        if (idx < 0) {
+            names << t.text;
+            idx = int(names.size()) - 1;
+        }
+        t.text = QString::number(idx + 1);
+    }
+}
+
+}  // namespace
+
+OracleDialect::OracleDialect(std::function<bool(const QString&)> hasFunction) : m_hasFunction(std::move(hasFunction)) {}
+
+QString OracleDialect::packageFunctionName(const QStringList& parts) { return parts.join(QLatin1String("__")).toUpper(); }
+
+std::shared_ptr<const Translation> OracleDialect::translate(const QString& oracleSql) {
+    if (auto hit = m_cache.constFind(oracleSql); hit != m_cache.constEnd()) return hit.value();
+
+    auto result = std::make_shared<Translation>();
+    std::vector<Token> toks = tokenizeSql(oracleSql);
+    numberParams(toks, result->paramNames);
+    List tree = buildTree(toks);
+    while (!tree.empty() && tree.back().isOp(";")) tree.pop_back();
+    if (tree.empty()) throw Error(QStringLiteral("ORA-00900: invalid SQL statement"));
+    Translator tr(m_hasFunction);
+
+    if (tree.front().isWord("BEGIN")) {
+        if (!tree.back().isWord("END")) throw Error(QStringLiteral("PLS-00103: block without END"));
+        result->isBlock = true;
+        List body = slice(tree, 1, int(tree.size()) - 1);
+        std::vector<List> stmts(1);
+        for (const Node& n : body) {
+            if (n.isOp(";"))
+                stmts.emplace_back();
+            else
+                stmts.back().push_back(n);
+        }
+        for (List& st : stmts) {
+            if (st.empty() || (st.size() == 1 && st[0].isWord("NULL"))) continue;
+            // A bare procedure call: name or name(args).
+            int end = 0;
+            bool isCall = st[0].isIdent() && !isKeyword(st[0]);
+            if (isCall) {
+                end = 1;
+                while (end + 1 < int(st.size()) && st[end].isOp(".") && st[end + 1].isIdent()) end += 2;
+                isCall = end == int(st.size()) || (end + 1 == int(st.size()) && st[end].group);
+            }
+            if (isCall) {
+                QStringList parts;
+                for (int i = 0; i < end; i += 2) parts << st[i].tok.text;
+                List args = end < int(st.size()) ? st[end].kids : List{};
+                tr.process(args, false);
+                List call{Node::word("SELECT"), Node::word(parts.size() > 1 ? packageFunctionName(parts) : parts[0]),
+                          Node::grp(args)};
+                result->statements << serialize(call);
+                continue;
+            }
+            for (const char* w : {"DELETE", "INSERT", "UPDATE"}) {
+                if (st[0].isWord(w)) isCall = true;
+            }
+            if (!isCall) unsupported(QStringLiteral("a block statement other than a call, INSERT, UPDATE or DELETE"));
+            tr.process(st, true);
+            result->statements << serialize(st);
+        }
+    } else {
+        tr.process(tree, true);
+        result->statements << serialize(tree);
+    }
+    m_cache.insert(oracleSql, result);
+    return result;
+}
+
+}  // namespace orvex::db

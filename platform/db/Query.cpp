@@ -1,0 +1,710 @@
+#include "platform/db/Query.h"
+
+#include <sqlite3.h>
+
+#include <QRegularExpression>
+#include <optional>
+
+#include "platform/db/Database.h"
+#include "platform/db/SqlTokenizer.h"
+#include "platform/db/UpdateSql.h"
+#include "platform/db/Values.h"
+
+namespace orvex::db {
+
+namespace {
+
+// Maps a declared column type to a field type; false when the column has none (an expression).
+bool typeFromDecl(const char* decl, FieldType* type, int* size) {
+    *size = 0;
+    if (!decl || !*decl) return false;
+    const QString d = QString::fromUtf8(decl).toUpper().trimmed();
+    static const QRegularExpression args(QStringLiteral("\\(\\s*(\\d+)\\s*(?:,\\s*(-?\\d+)\\s*)?\\)"));
+    const QRegularExpressionMatch m = args.match(d);
+    if (d.contains(QLatin1String("CLOB")) || d == QLatin1String("LONG") || d == QLatin1String("TEXT")) {
+        *type = FieldType::Memo;
+    } else if (d.contains(QLatin1String("CHAR"))) {
+        *type = d.startsWith(QLatin1Char('N')) ? FieldType::WideString : FieldType::String;
+        if (m.hasMatch()) *size = m.captured(1).toInt();
+    } else if (d.contains(QLatin1String("BLOB")) || d.contains(QLatin1String("RAW"))) {
+        *type = FieldType::Blob;
+    } else if (d.startsWith(QLatin1String("DATE")) || d.startsWith(QLatin1String("TIMESTAMP"))) {
+        *type = FieldType::DateTime;
+    } else if (d.contains(QLatin1String("INT"))) {
+        *type = FieldType::Integer;
+    } else if (d.startsWith(QLatin1String("NUMBER")) || d.startsWith(QLatin1String("NUMERIC")) ||
+               d.startsWith(QLatin1String("DECIMAL"))) {
+        const bool whole = m.hasMatch() && (m.captured(2).isEmpty() || m.captured(2).toInt() == 0);
+        *type = whole ? FieldType::Integer : FieldType::Float;
+    } else if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) ||
+               d.contains(QLatin1String("DOUB"))) {
+        *type = FieldType::Float;
+    } else {
+        *type = FieldType::String;
+    }
+    return true;
+}
+
+FieldType typeFromValue(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::LongLong: return FieldType::Integer;
+        case QMetaType::Double: return FieldType::Float;
+        case QMetaType::QByteArray: return FieldType::Blob;
+        default: return FieldType::String;
+    }
+}
+
+QString errorText(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+}  // namespace
+
+Query::Query(QObject* parent) : QObject(parent) {}
+
+Query::~Query() {
+    try {
+        releaseStatement();
+    } catch (...) {
+    }
+    if (m_database) m_database->removeDataset(this);
+}
+
+void Query::setSql(const QStringList& lines) {
+    close();
+    m_sql = lines;
+    m_params.reset(sqlParamNames(m_sql.join(QLatin1Char('\n'))));
+}
+
+Database& Query::resolveDatabase() {
+    Database* db = Database::find(m_databaseName);
+    if (!db) throw Error(QStringLiteral("Database '%1' not found").arg(m_databaseName));
+    db->handle();  // throws when it is not connected
+    return *db;
+}
+
+void Query::bindParams(sqlite3_stmt* stmt, const Translation& tr,
+                       const std::function<QVariant(const QString&)>& value) {
+    const int count = sqlite3_bind_parameter_count(stmt);
+    for (int i = 1; i <= count; ++i) {
+        const char* name = sqlite3_bind_parameter_name(stmt, i);
+        if (!name) continue;
+        const int n = QByteArray(name + 1).toInt();
+        if (n < 1 || n > tr.paramNames.size()) continue;
+        bindValue(stmt, i, value(tr.paramNames[n - 1]));
+    }
+}
+
+void Query::releaseStatement() {
+    if (m_stmt) {
+        sqlite3_finalize(m_stmt);
+        m_stmt = nullptr;
+    }
+}
+
+void Query::open() {
+    if (active()) return;
+    if (beforeOpen) beforeOpen(*this);
+    Database& db = resolveDatabase();
+    const auto tr = db.translate(m_sql.join(QLatin1Char('\n')));
+    if (tr->isBlock) throw Error(QStringLiteral("A BEGIN ... END block returns no rows; run it with execSQL"));
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db.handle(), tr->statements[0].toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
+        const QString msg = errorText(db.handle());
+        sqlite3_finalize(st);
+        throw DatabaseError(msg, sqlite3_errcode(db.handle()));
+    }
+    if (sqlite3_column_count(st) == 0) {
+        sqlite3_finalize(st);
+        throw Error(QStringLiteral("The statement returns no rows; run it with execSQL"));
+    }
+    try {
+        bindParams(st, *tr, [this](const QString& n) { return m_params.byName(n).value(); });
+    } catch (...) {
+        sqlite3_finalize(st);
+        throw;
+    }
+    m_stmt = st;
+    m_columns = sqlite3_column_count(st);
+    m_database = &db;
+    db.addDataset(this);
+    try {
+        buildFields(st);
+        fetchOne();
+        // Columns without a declared type (expressions) take the type of their first value.
+        for (auto& f : m_fields) {
+            if (f->m_size != -1) continue;
+            f->m_size = 0;
+            if (!m_rows.empty()) f->m_type = typeFromValue(storedValue(0, f->m_index));
+        }
+    } catch (...) {
+        releaseStatement();
+        db.removeDataset(this);
+        m_rows.clear();
+        m_store.clear();
+        throw;
+    }
+    m_cur = m_rows.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_rows.empty();
+    m_decodedRow = -1;
+    setState(DataSetState::Browse);
+    emit rowsChanged();
+    if (afterOpen) afterOpen(*this);
+}
+
+void Query::buildFields(sqlite3_stmt* stmt) {
+    std::vector<std::unique_ptr<Field>> fields;
+    for (int i = 0; i < m_columns; ++i) {
+        const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        FieldType type = FieldType::String;
+        int size = 0;
+        const bool declared = typeFromDecl(sqlite3_column_decltype(stmt, i), &type, &size);
+        std::unique_ptr<Field> f;
+        for (auto& old : m_fields)
+            if (old && old->m_name.compare(name, Qt::CaseInsensitive) == 0) f = std::move(old);
+        if (!f) f = std::make_unique<Field>(this, name, type, size, i);
+        f->m_name = name;
+        f->m_type = type;
+        f->m_size = declared ? size : -1;  // -1: decided by the first row
+        f->m_index = i;
+        fields.push_back(std::move(f));
+    }
+    for (auto& old : m_fields)
+        if (old) m_retired.push_back(std::move(old));  // references held elsewhere stay valid
+    m_fields = std::move(fields);
+}
+
+bool Query::fetchOne() {
+    if (!m_stmt) return false;
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) {
+        m_rows.push_back(m_store.append(m_stmt, m_columns));
+        return true;
+    }
+    const QString msg = rc == SQLITE_DONE ? QString() : errorText(sqlite3_db_handle(m_stmt));
+    releaseStatement();
+    if (rc != SQLITE_DONE) throw DatabaseError(msg, rc);
+    return false;
+}
+
+void Query::fetchMore(int rows) {
+    for (int i = 0; i < rows && fetchOne(); ++i) {
+    }
+}
+
+void Query::fetchAll() {
+    while (fetchOne()) {
+    }
+}
+
+int Query::fetchedCount() const { return int(m_rows.size()); }
+
+void Query::close() {
+    if (!active()) return;
+    if (beforeClose) beforeClose(*this);
+    releaseStatement();
+    if (m_database) m_database->removeDataset(this);
+    m_store.clear();
+    m_rows.clear();
+    m_edits.clear();
+    m_log.clear();
+    m_buffer.clear();
+    m_bufferOld.clear();
+    m_bufferModified.clear();
+    m_cur = -1;
+    m_eof = m_bof = true;
+    m_decodedRow = -1;
+    setState(DataSetState::Inactive);
+    emit rowsChanged();
+    if (afterClose) afterClose(*this);
+}
+
+void Query::execSQL() {
+    Database& db = resolveDatabase();
+    const auto tr = db.translate(m_sql.join(QLatin1Char('\n')));
+    db.finishPendingReads();
+    std::optional<Savepoint> block;
+    if (tr->statements.size() > 1) block.emplace(db, "ORVEX_BLOCK");
+    m_rowsAffected = 0;
+    for (const QString& text : tr->statements) {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db.handle(), text.toUtf8().constData(), -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            try {
+                bindParams(st, *tr, [this](const QString& n) { return m_params.byName(n).value(); });
+            } catch (...) {
+                sqlite3_finalize(st);
+                throw;
+            }
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            }
+        }
+        if (rc != SQLITE_DONE && rc != SQLITE_OK) {
+            const QString msg = errorText(db.handle());
+            const int code = sqlite3_extended_errcode(db.handle());
+            sqlite3_finalize(st);
+            throw DatabaseError(msg, code);
+        }
+        m_rowsAffected += sqlite3_changes(db.handle());
+        sqlite3_finalize(st);
+    }
+    if (block) block->release();
+}
+
+// ---- navigation ----
+
+void Query::requireActive() const {
+    if (!active()) throw Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
+}
+
+void Query::setCurrent(int row) {
+    m_cur = row;
+    emit currentChanged();
+    if (afterScroll) afterScroll(*this);
+}
+
+bool Query::isEmpty() {
+    if (!active()) return true;
+    if (m_state == DataSetState::Insert) return false;
+    if (m_rows.empty()) fetchOne();
+    return m_rows.empty();
+}
+
+void Query::first() {
+    requireActive();
+    checkBrowseMode();
+    const bool empty = isEmpty();
+    m_bof = true;
+    m_eof = empty;
+    setCurrent(empty ? -1 : 0);
+}
+
+void Query::next() {
+    requireActive();
+    checkBrowseMode();
+    m_bof = false;
+    if (m_cur + 1 < int(m_rows.size()) || fetchOne()) {
+        m_eof = false;
+        setCurrent(m_cur + 1);
+    } else {
+        m_eof = true;
+    }
+}
+
+void Query::prior() {
+    requireActive();
+    checkBrowseMode();
+    m_eof = false;
+    if (m_cur > 0) {
+        m_bof = false;
+        setCurrent(m_cur - 1);
+    } else {
+        m_bof = true;
+    }
+}
+
+void Query::last() {
+    requireActive();
+    checkBrowseMode();
+    fetchAll();
+    m_eof = true;
+    m_bof = m_rows.empty();
+    setCurrent(int(m_rows.size()) - 1);
+}
+
+void Query::moveBy(int distance) {
+    if (distance > 0)
+        for (int i = 0; i < distance && !m_eof; ++i) next();
+    else
+        for (int i = 0; i < -distance && !m_bof; ++i) prior();
+}
+
+void Query::setRecNo(int row) {
+    requireActive();
+    checkBrowseMode();
+    while (row >= int(m_rows.size()) && fetchOne()) {
+    }
+    if (m_rows.empty()) return;
+    row = std::clamp(row, 0, int(m_rows.size()) - 1);
+    m_eof = m_bof = false;
+    setCurrent(row);
+}
+
+int Query::recordCount() {
+    if (!active()) return 0;
+    fetchAll();
+    return visibleRowCount();
+}
+
+// ---- fields and values ----
+
+Field& Query::field(int index) const {
+    if (index < 0 || index >= int(m_fields.size()))
+        throw Error(QStringLiteral("Field index %1 out of range").arg(index));
+    return *m_fields[size_t(index)];
+}
+
+Field* Query::findField(const QString& name) const {
+    for (const auto& f : m_fields)
+        if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
+    return nullptr;
+}
+
+Field& Query::fieldByName(const QString& name) const {
+    if (Field* f = findField(name)) return *f;
+    throw Error(QStringLiteral("Field '%1' not found").arg(name));
+}
+
+QStringList Query::fieldNames() const {
+    QStringList out;
+    for (const auto& f : m_fields) out << f->fieldName();
+    return out;
+}
+
+const std::vector<QVariant>& Query::rowValues(int row) const {
+    const uint64_t slot = m_rows[size_t(row)];
+    if (slot & kEdited) return m_edits[size_t(slot & ~kEdited)]->values;
+    if (m_decodedRow != row) {
+        m_store.decode(slot, m_columns, m_decoded);
+        m_decodedRow = row;
+    }
+    return m_decoded;
+}
+
+QVariant Query::storedValue(int row, int column) const {
+    const uint64_t slot = m_rows[size_t(row)];
+    if (slot & kEdited) return m_edits[size_t(slot & ~kEdited)]->values[size_t(column)];
+    if (m_decodedRow == row) return m_decoded[size_t(column)];
+    return m_store.value(slot, column);
+}
+
+int Query::visibleRowCount() const { return int(m_rows.size()) + (m_state == DataSetState::Insert ? 1 : 0); }
+
+QVariant Query::rowValue(int row, int column) const {
+    if (m_state == DataSetState::Insert) {
+        if (row == m_insertPos) return m_buffer[size_t(column)];
+        if (row > m_insertPos) --row;
+    }
+    if (m_state == DataSetState::Edit && row == m_cur) return m_buffer[size_t(column)];
+    if (row < 0 || row >= int(m_rows.size())) return {};
+    return storedValue(row, column);
+}
+
+QVariant Query::currentRaw(int column) const {
+    requireActive();
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) return m_buffer[size_t(column)];
+    if (m_cur < 0 || m_cur >= int(m_rows.size())) return {};
+    return rowValues(m_cur)[size_t(column)];
+}
+
+QVariant Query::oldRaw(int column) const {
+    requireActive();
+    if (m_state == DataSetState::Edit) return m_bufferOld[size_t(column)];
+    if (m_state == DataSetState::Insert || m_cur < 0 || m_cur >= int(m_rows.size())) return {};
+    const uint64_t slot = m_rows[size_t(m_cur)];
+    if (slot & kEdited) return m_edits[size_t(slot & ~kEdited)]->old[size_t(column)];
+    return rowValues(m_cur)[size_t(column)];
+}
+
+bool Query::fieldModified(int column) const {
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) return m_bufferModified[size_t(column)];
+    return false;
+}
+
+void Query::requireEditing() const {
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert)
+        throw Error(QStringLiteral("Dataset not in edit or insert mode"));
+}
+
+void Query::setCurrentValue(int column, const QVariant& v) {
+    requireEditing();
+    m_buffer[size_t(column)] = v;
+    m_bufferModified[size_t(column)] = true;
+    emit fieldChanged(column);
+}
+
+bool Query::modified() const {
+    for (bool m : m_bufferModified)
+        if (m) return true;
+    return false;
+}
+
+// ---- editing ----
+
+void Query::setState(DataSetState s) {
+    if (m_state == s) return;
+    m_state = s;
+    emit stateChanged();
+}
+
+void Query::requireModifiable() const {
+    requireActive();
+    if (!cachedUpdates) throw Error(QStringLiteral("Cannot modify a read-only dataset"));
+}
+
+void Query::checkBrowseMode() {
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) post();
+}
+
+void Query::insert() {
+    requireModifiable();
+    checkBrowseMode();
+    if (beforeInsert) beforeInsert(*this);
+    m_insertPos = m_cur < 0 ? 0 : m_cur;
+    m_buffer.assign(size_t(m_columns), QVariant());
+    m_bufferOld = m_buffer;
+    m_bufferModified.assign(size_t(m_columns), false);
+    setState(DataSetState::Insert);
+    m_cur = m_insertPos;
+    m_eof = m_bof = false;
+    emit rowsChanged();
+    emit currentChanged();
+    if (afterInsert) afterInsert(*this);
+}
+
+void Query::append() {
+    requireModifiable();
+    checkBrowseMode();
+    fetchAll();
+    if (beforeInsert) beforeInsert(*this);
+    m_insertPos = int(m_rows.size());
+    m_buffer.assign(size_t(m_columns), QVariant());
+    m_bufferOld = m_buffer;
+    m_bufferModified.assign(size_t(m_columns), false);
+    setState(DataSetState::Insert);
+    m_cur = m_insertPos;
+    m_eof = m_bof = false;
+    emit rowsChanged();
+    emit currentChanged();
+    if (afterInsert) afterInsert(*this);
+}
+
+void Query::edit() {
+    if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) return;
+    requireModifiable();
+    if (isEmpty()) {
+        append();
+        return;
+    }
+    if (beforeEdit) beforeEdit(*this);
+    m_buffer = rowValues(m_cur);
+    m_bufferOld = m_buffer;
+    m_bufferModified.assign(size_t(m_columns), false);
+    setState(DataSetState::Edit);
+    if (afterEdit) afterEdit(*this);
+}
+
+Query::EditRow& Query::editRowAt(int row) {
+    uint64_t& slot = m_rows[size_t(row)];
+    if (!(slot & kEdited)) {
+        auto er = std::make_unique<EditRow>();
+        m_store.decode(slot, m_columns, er->values);
+        er->old = er->values;
+        er->modified.assign(size_t(m_columns), false);
+        m_edits.push_back(std::move(er));
+        slot = kEdited | uint64_t(m_edits.size() - 1);
+        m_decodedRow = -1;
+    }
+    return *m_edits[size_t(slot & ~kEdited)];
+}
+
+void Query::logChange(size_t editIndex) {
+    EditRow& er = *m_edits[editIndex];
+    if (!er.logged) {
+        er.logged = true;
+        m_log.push_back(editIndex);
+    }
+}
+
+void Query::post() {
+    requireEditing();
+    if (beforePost) beforePost(*this);
+    if (m_state == DataSetState::Edit) {
+        if (modified()) {
+            EditRow& er = editRowAt(m_cur);
+            er.values = m_buffer;
+            for (size_t i = 0; i < m_bufferModified.size(); ++i) er.modified[i] = er.modified[i] || m_bufferModified[i];
+            if (er.status == UpdateStatus::Unmodified) er.status = UpdateStatus::Modified;
+            logChange(size_t(m_rows[size_t(m_cur)] & ~kEdited));
+        }
+    } else {
+        auto er = std::make_unique<EditRow>();
+        er->values = m_buffer;
+        er->old.assign(size_t(m_columns), QVariant());
+        er->modified = m_bufferModified;
+        er->status = UpdateStatus::Inserted;
+        m_edits.push_back(std::move(er));
+        const size_t idx = m_edits.size() - 1;
+        m_rows.insert(m_rows.begin() + m_insertPos, kEdited | uint64_t(idx));
+        m_decodedRow = -1;
+        logChange(idx);
+        m_cur = m_insertPos;
+    }
+    m_bufferModified.assign(size_t(m_columns), false);
+    setState(DataSetState::Browse);
+    emit rowsChanged();
+    emit currentChanged();
+    if (afterPost) afterPost(*this);
+}
+
+void Query::cancel() {
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert) return;
+    if (beforeCancel) beforeCancel(*this);
+    const bool inserting = m_state == DataSetState::Insert;
+    m_buffer.clear();
+    m_bufferOld.clear();
+    m_bufferModified.assign(size_t(m_columns), false);
+    setState(DataSetState::Browse);
+    if (inserting) {
+        m_cur = m_rows.empty() ? -1 : std::min(m_insertPos, int(m_rows.size()) - 1);
+        m_eof = m_rows.empty();
+    }
+    emit rowsChanged();
+    emit currentChanged();
+    if (afterCancel) afterCancel(*this);
+}
+
+void Query::deleteRecord() {
+    requireModifiable();
+    if (m_state == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    checkBrowseMode();
+    if (isEmpty()) throw Error(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (beforeDelete) beforeDelete(*this);
+    EditRow& er = editRowAt(m_cur);
+    const size_t idx = size_t(m_rows[size_t(m_cur)] & ~kEdited);
+    if (er.status == UpdateStatus::Inserted) {
+        m_log.erase(std::remove(m_log.begin(), m_log.end(), idx), m_log.end());
+        m_edits[idx].reset();
+    } else {
+        er.status = UpdateStatus::Deleted;
+        er.values = er.old;
+        er.deletedAt = m_cur;
+        logChange(idx);
+    }
+    m_rows.erase(m_rows.begin() + m_cur);
+    m_decodedRow = -1;
+    if (m_cur >= int(m_rows.size()) && !fetchOne()) m_cur = int(m_rows.size()) - 1;
+    m_eof = m_rows.empty();
+    emit rowsChanged();
+    emit currentChanged();
+    if (afterDelete) afterDelete(*this);
+}
+
+UpdateStatus Query::updateStatus() const {
+    if (m_state == DataSetState::Insert) return UpdateStatus::Inserted;
+    if (m_cur < 0 || m_cur >= int(m_rows.size())) return UpdateStatus::Unmodified;
+    const uint64_t slot = m_rows[size_t(m_cur)];
+    return (slot & kEdited) ? m_edits[size_t(slot & ~kEdited)]->status : UpdateStatus::Unmodified;
+}
+
+// ---- cached updates ----
+
+void Query::runStatement(const QStringList& lines, const EditRow& row) {
+    Database& db = *m_database;
+    const auto tr = db.translate(lines.join(QLatin1Char('\n')));
+    auto value = [&](const QString& name) -> QVariant {
+        const bool old = name.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive);
+        const Field& f = fieldByName(old ? name.mid(4) : name);
+        return (old ? row.old : row.values)[size_t(f.index())];
+    };
+    for (const QString& text : tr->statements) {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db.handle(), text.toUtf8().constData(), -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            try {
+                bindParams(st, *tr, value);
+            } catch (...) {
+                sqlite3_finalize(st);
+                throw;
+            }
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            }
+        }
+        if (rc != SQLITE_DONE) {
+            const QString msg = errorText(db.handle());
+            const int code = sqlite3_extended_errcode(db.handle());
+            sqlite3_finalize(st);
+            throw DatabaseError(msg, code);
+        }
+        sqlite3_finalize(st);
+    }
+}
+
+void Query::applyOne(EditRow& row) {
+    const QStringList* lines = nullptr;
+    switch (row.status) {
+        case UpdateStatus::Modified: lines = &updateObject->modifySql; break;
+        case UpdateStatus::Inserted: lines = &updateObject->insertSql; break;
+        case UpdateStatus::Deleted: lines = &updateObject->deleteSql; break;
+        default: return;
+    }
+    runStatement(*lines, row);
+    // A modify or delete that finds no row would lose the change without a word.
+    if (row.status != UpdateStatus::Inserted && sqlite3_changes(m_database->handle()) == 0)
+        throw Error(QStringLiteral("Update failed: the record was changed or deleted by another user"));
+}
+
+void Query::applyUpdates() {
+    requireActive();
+    checkBrowseMode();
+    if (m_log.empty()) return;
+    if (!updateObject) throw Error(QStringLiteral("Cached updates need an update object to be applied"));
+    Database& db = resolveDatabase();
+    db.finishPendingReads();
+    Savepoint all(db, "ORVEX_APPLY");
+    for (size_t idx : m_log) applyOne(*m_edits[idx]);
+    all.release();
+}
+
+void Query::commitUpdates() {
+    for (size_t idx : m_log) {
+        EditRow& er = *m_edits[idx];
+        er.logged = false;
+        if (er.status == UpdateStatus::Deleted) {
+            m_edits[idx].reset();
+            continue;
+        }
+        er.status = UpdateStatus::Unmodified;
+        er.old = er.values;
+        er.modified.assign(er.modified.size(), false);
+    }
+    m_log.clear();
+}
+
+void Query::cancelUpdates() {
+    cancel();
+    for (auto it = m_log.rbegin(); it != m_log.rend(); ++it) {
+        const size_t idx = *it;
+        EditRow& er = *m_edits[idx];
+        const uint64_t slot = kEdited | uint64_t(idx);
+        switch (er.status) {
+            case UpdateStatus::Modified:
+                er.values = er.old;
+                er.status = UpdateStatus::Unmodified;
+                break;
+            case UpdateStatus::Inserted:
+                m_rows.erase(std::remove(m_rows.begin(), m_rows.end(), slot), m_rows.end());
+                m_edits[idx].reset();
+                continue;
+            case UpdateStatus::Deleted:
+                m_rows.insert(m_rows.begin() + std::min<size_t>(size_t(er.deletedAt), m_rows.size()), slot);
+                er.values = er.old;
+                er.status = UpdateStatus::Unmodified;
+                break;
+            default: break;
+        }
+        er.logged = false;
+        er.modified.assign(er.modified.size(), false);
+    }
+    m_log.clear();
+    m_decodedRow = -1;
+    if (m_cur >= int(m_rows.size())) m_cur = int(m_rows.size()) - 1;
+    if (m_cur < 0 && !m_rows.empty()) m_cur = 0;
+    m_eof = m_rows.empty();
+    emit rowsChanged();
+    emit currentChanged();
+}
+
+}  // namespace orvex::db

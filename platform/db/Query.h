@@ -1,0 +1,162 @@
+#pragma once
+// A query on a named connection: Oracle SQL lines with named parameters, rows fetched as they
+// are needed, typed fields, dataset states with before/after events, and cached updates that
+// are applied through an UpdateSql and kept intact until they are committed or cancelled.
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/db/Field.h"
+#include "platform/db/Params.h"
+#include "platform/db/RowStore.h"
+
+struct sqlite3_stmt;
+
+namespace orvex::db {
+
+class Database;
+class UpdateSql;
+struct Translation;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+enum class UpdateStatus { Unmodified, Modified, Inserted, Deleted };
+
+class Query : public QObject {
+    Q_OBJECT
+public:
+    using Event = std::function<void(Query&)>;
+
+    explicit Query(QObject* parent = nullptr);
+    ~Query() override;
+
+    QString databaseName() const { return m_databaseName; }
+    void setDatabaseName(const QString& name) { m_databaseName = name; }
+    const QStringList& sql() const { return m_sql; }
+    void setSql(const QStringList& lines);  // closes the query and rebuilds its parameters
+    Params& params() { return m_params; }
+    Param& paramByName(const QString& name) { return m_params.byName(name); }
+
+    bool cachedUpdates = false;
+    UpdateSql* updateObject = nullptr;
+
+    // Events; a before-event that throws (Abort included) cancels its step.
+    Event beforeOpen, afterOpen, beforeClose, afterClose, beforeInsert, afterInsert, beforeEdit, afterEdit,
+        beforePost, afterPost, beforeCancel, afterCancel, beforeDelete, afterDelete, afterScroll;
+
+    void open();
+    void close();
+    bool active() const { return m_state != DataSetState::Inactive; }
+    DataSetState state() const { return m_state; }
+    void execSQL();
+    int rowsAffected() const { return m_rowsAffected; }
+    Database* database() const { return m_database; }
+
+    // Navigation; a pending edit is posted first.
+    void first();
+    void next();
+    void prior();
+    void last();
+    void moveBy(int distance);
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    bool isEmpty();
+    int recNo() const { return m_cur; }  // 0-based; -1 when there is no record
+    void setRecNo(int row);
+    int recordCount();  // fetches every row
+    int fetchedCount() const;
+    bool allFetched() const { return m_stmt == nullptr; }
+    void fetchMore(int rows);
+    void fetchAll();
+
+    int fieldCount() const { return int(m_fields.size()); }
+    Field& field(int index) const;
+    Field& fieldByName(const QString& name) const;
+    Field* findField(const QString& name) const;
+    QStringList fieldNames() const;
+
+    void insert();
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void deleteRecord();
+    void checkBrowseMode();  // posts a pending edit
+    bool modified() const;   // the record being edited holds a written field
+
+    void applyUpdates();   // runs the update statements of every pending change, all or none
+    void commitUpdates();  // marks the applied changes as done
+    void cancelUpdates();  // puts every row back as it was read
+    bool updatesPending() const { return !m_log.empty(); }
+    UpdateStatus updateStatus() const;
+
+    // For grids: the value of a visible row (the record being inserted included).
+    int visibleRowCount() const;
+    QVariant rowValue(int row, int column) const;
+
+    // Used by Field.
+    QVariant currentRaw(int column) const;
+    void setCurrentValue(int column, const QVariant& v);
+    QVariant oldRaw(int column) const;
+    bool fieldModified(int column) const;
+
+signals:
+    void stateChanged();
+    void rowsChanged();
+    void currentChanged();
+    void fieldChanged(int column);
+
+private:
+    struct EditRow {
+        std::vector<QVariant> values, old;
+        std::vector<bool> modified;
+        UpdateStatus status = UpdateStatus::Unmodified;
+        int deletedAt = 0;
+        bool logged = false;
+    };
+    static constexpr uint64_t kEdited = uint64_t(1) << 63;
+
+    Database& resolveDatabase();
+    void bindParams(sqlite3_stmt* stmt, const Translation& tr, const std::function<QVariant(const QString&)>& value);
+    bool fetchOne();
+    void buildFields(sqlite3_stmt* stmt);
+    void requireActive() const;
+    void requireEditing() const;
+    void requireModifiable() const;
+    void releaseStatement();
+    void setState(DataSetState s);
+    void setCurrent(int row);
+    QVariant storedValue(int row, int column) const;
+    const std::vector<QVariant>& rowValues(int row) const;
+    EditRow& editRowAt(int row);
+    void logChange(size_t editIndex);
+    void applyOne(EditRow& row);
+    void runStatement(const QStringList& lines, const EditRow& row);
+
+    QString m_databaseName;
+    QStringList m_sql;
+    Params m_params;
+    Database* m_database = nullptr;
+    friend class Database;
+
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_columns = 0;
+    RowStore m_store;
+    std::vector<uint64_t> m_rows;
+    std::vector<std::unique_ptr<EditRow>> m_edits;
+    std::vector<size_t> m_log;
+    std::vector<std::unique_ptr<Field>> m_fields, m_retired;
+
+    DataSetState m_state = DataSetState::Inactive;
+    int m_cur = -1;
+    bool m_eof = true, m_bof = true;
+    int m_insertPos = 0;
+    std::vector<QVariant> m_buffer, m_bufferOld;
+    std::vector<bool> m_bufferModified;
+    int m_rowsAffected = 0;
+    mutable int m_decodedRow = -1;
+    mutable std::vector<QVariant> m_decoded;
+};
+
+}  // namespace orvex::db

@@ -1,0 +1,23 @@
+#pragma once
+// Conversions between the data layer's values (QVariant: Null is an invalid QVariant) and SQLite's.
+#include <QDateTime>
+#include <QVariant>
+
+struct sqlite3_stmt;
+struct sqlite3_value;
+
+namespace orvex::db {
+
+// Dates travel and are stored as "yyyy-MM-dd HH:mm:ss" text, which compares and sorts as a date.
+QString toStoredDateTime(const QDateTime& dt);
+// Reads a stored date ("yyyy-MM-dd", "yyyy-MM-dd HH:mm:ss", with T or fractions); invalid when it is not one.
+QDateTime parseStoredDateTime(const QString& text);
+
+// Binds a value the way Oracle would take it: empty text is NULL, whole doubles go as integers.
+void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
+QVariant columnValue(sqlite3_stmt* stmt, int column);
+QVariant sqliteValue(sqlite3_value* value);
+
+bool isNull(const QVariant& v);
+
+}  // namespace orvex::db

@@ -1,0 +1,29 @@
+#include "platform/lang/LangDispatcher.h"
+
+#include "platform/lang/Translator.h"
+
+namespace orvex::lang {
+
+namespace {
+QList<LangDispatcher*>& dispatchers() {
+    static QList<LangDispatcher*> d;
+    return d;
+}
+}  // namespace
+
+LangDispatcher::LangDispatcher(QObject* parent) : QObject(parent) {
+    dispatchers().append(this);
+    Translator::applyAll(m_active);
+}
+
+LangDispatcher::~LangDispatcher() { dispatchers().removeAll(this); }
+
+void LangDispatcher::setActiveLanguage(int language) {
+    m_active = language;
+    Translator::applyAll(language);
+    emit languageChanged(language);
+}
+
+LangDispatcher* LangDispatcher::current() { return dispatchers().isEmpty() ? nullptr : dispatchers().last(); }
+
+}  // namespace orvex::lang

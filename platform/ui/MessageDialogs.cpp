@@ -1,0 +1,85 @@
+#include "platform/ui/MessageDialogs.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/lang/Translator.h"
+
+namespace orvex::ui {
+
+namespace {
+// The newest translated window that carries the entry supplies its text; otherwise the platform's own word.
+QString dialogText(const char* entry, const char* fallback) {
+    const auto& all = lang::Translator::all();
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        const QString t = (*it)->dialogText(QLatin1String(entry));
+        if (!t.isEmpty()) return t;
+    }
+    return QString::fromLatin1(fallback);
+}
+}  // namespace
+
+int messageDlg(const QString& text, MsgType type, int buttons) {
+    QMessageBox box;
+    box.setObjectName(QStringLiteral("MessageDlg"));
+    switch (type) {
+        case MsgType::Warning:
+            box.setIcon(QMessageBox::Warning);
+            box.setWindowTitle(dialogText("Warning", "Warning"));
+            break;
+        case MsgType::Error:
+            box.setIcon(QMessageBox::Critical);
+            box.setWindowTitle(dialogText("Error", "Error"));
+            break;
+        case MsgType::Information:
+            box.setIcon(QMessageBox::Information);
+            box.setWindowTitle(dialogText("Information", "Information"));
+            break;
+        case MsgType::Confirmation:
+            box.setIcon(QMessageBox::Question);
+            box.setWindowTitle(dialogText("Confirm", "Confirm"));
+            break;
+    }
+    box.setText(text);
+    struct Def {
+        int flag;
+        const char* entry;
+        const char* fallback;
+        QMessageBox::ButtonRole role;
+        int result;
+        const char* name;
+    };
+    const Def defs[] = {
+        {Btn::Yes, "Yes", "&Yes", QMessageBox::YesRole, Mr::Yes, "Yes"},
+        {Btn::No, "No", "&No", QMessageBox::NoRole, Mr::No, "No"},
+        {Btn::OK, "OK", "OK", QMessageBox::AcceptRole, Mr::OK, "OK"},
+        {Btn::Cancel, "Cancel", "Cancel", QMessageBox::RejectRole, Mr::Cancel, "Cancel"},
+    };
+    QList<QPair<QAbstractButton*, int>> results;
+    for (const Def& d : defs) {
+        if (!(buttons & d.flag)) continue;
+        QPushButton* b = box.addButton(dialogText(d.entry, d.fallback), d.role);
+        b->setObjectName(QLatin1String(d.name));
+        results.append({b, d.result});
+    }
+    if (!results.isEmpty()) box.setDefaultButton(qobject_cast<QPushButton*>(results.first().first));
+    box.exec();
+    for (const auto& r : results)
+        if (box.clickedButton() == r.first) return r.second;
+    return (buttons & Btn::Cancel) ? Mr::Cancel : Mr::None;
+}
+
+int warningBox(const QString& text, const QString& caption) {
+    QMessageBox box;
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(caption);
+    box.setText(text);
+    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("OK"));
+    box.setDefaultButton(ok);
+    box.exec();
+    return Mr::OK;
+}
+
+}  // namespace orvex::ui

@@ -1,0 +1,114 @@
+#include "platform/ui/ToolBand.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace orvex::ui {
+
+namespace {
+const QColor kBandColor(157, 157, 255);
+
+// Our own glyph for a command: a small navy rounded square with the caption's initial.
+QIcon glyphFor(const QString& caption) {
+    QString letter = caption;
+    letter.remove(u'&');
+    QPixmap normal(14, 14);
+    normal.fill(Qt::transparent);
+    for (int pass = 0; pass < 2; ++pass) {
+        QPainter p(&normal);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(pass ? QColor(160, 160, 160) : QColor(0, 0, 128));
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(0.5, 0.5, 13, 13), 3, 3);
+        p.setPen(Qt::white);
+        QFont f = p.font();
+        f.setPixelSize(10);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(normal.rect(), Qt::AlignCenter, letter.left(1).toUpper());
+        if (pass == 0) break;
+    }
+    QIcon icon(normal);
+    QPixmap disabled(14, 14);
+    disabled.fill(Qt::transparent);
+    {
+        QPainter p(&disabled);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(170, 170, 170));
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(0.5, 0.5, 13, 13), 3, 3);
+    }
+    icon.addPixmap(disabled, QIcon::Disabled);
+    return icon;
+}
+}  // namespace
+
+SpeedButton::SpeedButton(QWidget* parent) : QToolButton(parent) {
+    setAutoRaise(true);
+    setFixedSize(65, 26);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setFocusPolicy(Qt::NoFocus);
+    QFont f = font();
+    f.setBold(true);
+    setFont(f);
+    QPalette pal = palette();
+    pal.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    setPalette(pal);
+}
+
+ToolBand::ToolBand(QWidget* window, int height) : QFrame(window) {
+    setObjectName(QStringLiteral("Panel_ToolBar"));
+    setFixedHeight(height);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, kBandColor);
+    setPalette(pal);
+    auto* col = new QVBoxLayout(this);
+    col->setContentsMargins(0, 0, 0, 0);
+    col->setSpacing(0);
+    auto* top = new QFrame(this);
+    top->setObjectName(QStringLiteral("Panel_TopToolBar"));
+    top->setFixedHeight(2);
+    col->addWidget(top);
+    m_toolBar = new QWidget(this);
+    m_toolBar->setObjectName(QStringLiteral("ToolBar1"));
+    m_toolBar->setFixedHeight(30);
+    m_toolBar->setAutoFillBackground(true);
+    QPalette white = m_toolBar->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    m_toolBar->setPalette(white);
+    m_row = new QHBoxLayout(m_toolBar);
+    m_row->setContentsMargins(2, 2, 2, 2);
+    m_row->setSpacing(0);
+    m_row->addStretch(1);
+    col->addWidget(m_toolBar);
+    auto* bevel = new QFrame(this);
+    bevel->setObjectName(QStringLiteral("Bevel_Panel"));
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    bevel->setFixedHeight(3);
+    col->addStretch(1);
+    col->addWidget(bevel);
+}
+
+SpeedButton* ToolBand::addButton(const QString& name, const QString& caption, const QString& hint, bool showHint) {
+    auto* b = new SpeedButton(m_toolBar);
+    b->setObjectName(name);
+    b->setText(caption);
+    b->setIcon(glyphFor(caption));
+    if (showHint) b->setToolTip(hint);
+    b->setStatusTip(hint);
+    m_row->insertWidget(m_row->count() - 1, b);
+    return b;
+}
+
+void ToolBand::addSeparator(const QString& name, bool divider) {
+    auto* s = new QFrame(m_toolBar);
+    s->setObjectName(name);
+    s->setFixedWidth(divider ? 8 : 4);
+    if (divider) s->setFrameShape(QFrame::VLine);
+    m_row->insertWidget(m_row->count() - 1, s);
+}
+
+}  // namespace orvex::ui

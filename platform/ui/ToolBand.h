@@ -1,0 +1,29 @@
+#pragma once
+// The toolbar band every window of the module shares: a blue panel with a 2-pixel strip,
+// a white tool bar of flat speed buttons with bold navy captions, and a line under it.
+#include <QFrame>
+#include <QToolButton>
+
+class QHBoxLayout;
+
+namespace orvex::ui {
+
+class SpeedButton : public QToolButton {
+public:
+    explicit SpeedButton(QWidget* parent = nullptr);
+};
+
+class ToolBand : public QFrame {
+public:
+    // Builds Panel_ToolBar with Panel_TopToolBar, ToolBar1 and Bevel_Panel inside.
+    ToolBand(QWidget* window, int height = 41);
+    QWidget* toolBar() const { return m_toolBar; }
+    SpeedButton* addButton(const QString& name, const QString& caption, const QString& hint, bool showHint);
+    void addSeparator(const QString& name, bool divider);
+
+private:
+    QWidget* m_toolBar;
+    QHBoxLayout* m_row;
+};
+
+}  // namespace orvex::ui
