@@ -267,7 +267,11 @@ private:
                 l.insert(l.begin() + i, {Node::word(OracleDialect::packageFunctionName(parts)), Node::grp({})});
                 continue;
             }
-            if (parts.size() >= 2 && parts.size() <= 3 && call) {
+            // schema.package.member(...) is always a call; package.member(...) only when the host has it,
+            // since "INSERT INTO schema.table (columns)" looks the same.
+            if (call && (parts.size() == 3 ||
+                         (parts.size() == 2 && m_hasFunction &&
+                          m_hasFunction(OracleDialect::packageFunctionName(parts))))) {
                 l.erase(l.begin() + i, l.begin() + end);
                 l.insert(l.begin() + i, Node::word(OracleDialect::packageFunctionName(parts)));
                 continue;
@@ -288,7 +292,10 @@ private:
             if (up == QLatin1String("DUAL") && !call) {
                 const bool hasAlias = i + 1 < int(l.size()) && l[i + 1].isIdent() && !isKeyword(l[i + 1]);
                 l[i] = Node::grp({Node::word("SELECT"), Node::str("'X'"), Node::word("AS"), Node::word("DUMMY")});
-                if (!hasAlias) l.insert(l.begin() + i + 1, Node::word("DUAL"));
+                if (!hasAlias) {
+                    l.insert(l.begin() + i + 1, Node::word("DUAL"));
+                    ++i;  // the alias just added is not another DUAL to rewrite
+                }
                 continue;
             }
             if (call && renames.contains(up)) n.tok.text = renames.value(up);

@@ -203,6 +203,7 @@ void Query::close() {
     if (beforeClose) beforeClose(*this);
     releaseStatement();
     if (m_database) m_database->removeDataset(this);
+    m_database = nullptr;
     m_store.clear();
     m_rows.clear();
     m_edits.clear();

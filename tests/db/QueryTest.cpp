@@ -1,0 +1,258 @@
+// The data layer on a real embedded database: typed fields, parameters, lazy fetching,
+// states and events, cached updates that survive failures, transactions.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include "platform/core/Exceptions.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/UpdateSql.h"
+#include "tests/support/TestDatabase.h"
+
+using namespace orvex::db;
+
+namespace {
+
+class QueryTest : public ::testing::Test {
+protected:
+    TestDatabase db;
+
+    // The payment-method list as the register edits it: cached updates through an update object.
+    std::unique_ptr<Query> paymentMethods(UpdateSql& upd) {
+        upd.modifySql = {"update ORVEX_PDV.FORMA_PAGAMENTO set DESCRICAO = :DESCRICAO, ATIVO = :ATIVO,",
+                         "ID_FORMA_PAGAMENTO = :ID_FORMA_PAGAMENTO where ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO"};
+        upd.insertSql = {"insert into ORVEX_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, DESCRICAO,",
+                         "TIPO_PAGAMENTO, ATIVO) values (:ID_FORMA_PAGAMENTO, :CODIGO_FORMA_PAGAMENTO, :DESCRICAO,",
+                         ":TIPO_PAGAMENTO, :ATIVO)"};
+        upd.deleteSql = {"delete from ORVEX_PDV.FORMA_PAGAMENTO where ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO"};
+        auto q = std::make_unique<Query>();
+        q->setDatabaseName("Data_Base");
+        q->setSql({"SELECT * FROM ORVEX_PDV.FORMA_PAGAMENTO ORDER BY CODIGO_FORMA_PAGAMENTO"});
+        q->cachedUpdates = true;
+        q->updateObject = &upd;
+        q->open();
+        return q;
+    }
+    QString stored(const QString& where) {
+        return db.rows({"SELECT CODIGO_FORMA_PAGAMENTO, DESCRICAO, ATIVO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE " + where +
+                        " ORDER BY 1"});
+    }
+};
+
+TEST_F(QueryTest, FieldsAreTypedAndFoundWithoutRegardToCase) {
+    Query q;
+    q.setDatabaseName("dAtA_bAsE");
+    q.setSql({"SELECT C.ID_CUPOM, C.VALOR_TOTAL, C.CRIACAO_DATA, C.ID_FECHAMENTO, P.DESCRICAO, E.LOGOTIPO",
+              "FROM ORVEX_PDV.CUPOM C, ORVEX_PDV.PDV P, ORVEX_FIS.EMPRESA E",
+              "WHERE P.SEQUENCIAL_PDV = C.SEQUENCIAL_PDV AND E.CODIGO_EMPRESA = P.CODIGO_EMPRESA AND C.ID_CUPOM = :1"});
+    q.paramByName("1").setAsInteger(1);
+    q.open();
+    EXPECT_EQ(q.fieldByName("id_cupom").dataType(), FieldType::Integer);
+    EXPECT_EQ(q.fieldByName("VALOR_TOTAL").dataType(), FieldType::Float);
+    EXPECT_EQ(q.fieldByName("CRIACAO_DATA").dataType(), FieldType::DateTime);
+    EXPECT_EQ(q.fieldByName("DESCRICAO").dataType(), FieldType::String);
+    EXPECT_EQ(q.fieldByName("DESCRICAO").size(), 40);
+    EXPECT_EQ(q.fieldByName("LOGOTIPO").dataType(), FieldType::Blob);
+    EXPECT_DOUBLE_EQ(q.field(1).asFloat(), 57.9);
+    EXPECT_EQ(q.field(2).asDateTime(), QDateTime(QDate(2026, 12, 10), QTime(9, 12, 44)));
+    EXPECT_EQ(q.field(2).asString(), "10/12/2026 09:12:44");
+    EXPECT_EQ(q.field(3).asInteger(), 1);
+    EXPECT_EQ(q.field(4).asString(), "CAIXA 01");
+    EXPECT_TRUE(q.field(5).asBytes().startsWith("BM"));
+    EXPECT_THROW(q.fieldByName("NAO_EXISTE"), orvex::Error);
+    EXPECT_THROW(q.field(4).asInteger(), orvex::Error);
+
+    q.close();
+    q.paramByName("1").setAsInteger(3);
+    q.open();
+    EXPECT_TRUE(q.fieldByName("ID_FECHAMENTO").isNull());
+    EXPECT_EQ(q.fieldByName("ID_FECHAMENTO").asInteger(), 0);
+    EXPECT_EQ(q.fieldByName("ID_FECHAMENTO").asString(), "");
+}
+
+TEST_F(QueryTest, RowsAreFetchedAsTheyAreNeeded) {
+    db.exec("CREATE TABLE ORVEX.GRANDE (ID INTEGER PRIMARY KEY, NOME VARCHAR2(20))");
+    db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+            "INSERT INTO ORVEX.GRANDE SELECT i, 'linha ' || i FROM n");
+    Query q;
+    q.setDatabaseName("Data_Base");
+    q.setSql({"SELECT * FROM ORVEX.GRANDE ORDER BY ID"});
+    q.open();
+    EXPECT_EQ(q.fetchedCount(), 1);
+    EXPECT_FALSE(q.allFetched());
+    q.setRecNo(99);
+    EXPECT_EQ(q.fieldByName("NOME").asString(), "linha 100");
+    EXPECT_LT(q.fetchedCount(), 200);
+    EXPECT_EQ(q.recordCount(), 5000);
+    q.last();
+    EXPECT_EQ(q.fieldByName("ID").asInteger(), 5000);
+}
+
+TEST_F(QueryTest, EventsRunInOrderAndAnAbortCancelsTheStep) {
+    UpdateSql upd;
+    auto q = paymentMethods(upd);
+    QStringList log;
+    q->beforeInsert = [&](Query&) { log << "beforeInsert"; };
+    q->afterInsert = [&](Query& d) {
+        log << "afterInsert";
+        d.fieldByName("ID_FORMA_PAGAMENTO").setAsInteger(100);
+        d.fieldByName("CODIGO_FORMA_PAGAMENTO").setAsInteger(100);
+        d.fieldByName("TIPO_PAGAMENTO").setAsInteger(9);
+    };
+    bool refuse = true;
+    q->beforePost = [&](Query&) {
+        log << "beforePost";
+        if (refuse) throw orvex::Abort();
+    };
+    q->afterPost = [&](Query&) { log << "afterPost"; };
+    q->insert();
+    q->fieldByName("DESCRICAO").setAsString("PIX LOJA");
+    EXPECT_THROW(q->post(), orvex::Abort);
+    EXPECT_EQ(q->state(), DataSetState::Insert);
+    EXPECT_EQ(q->fieldByName("DESCRICAO").asString(), "PIX LOJA");
+    EXPECT_FALSE(q->updatesPending());
+    refuse = false;
+    q->post();
+    EXPECT_EQ(log, QStringList({"beforeInsert", "afterInsert", "beforePost", "beforePost", "afterPost"}));
+    EXPECT_TRUE(q->updatesPending());
+    EXPECT_EQ(q->updateStatus(), UpdateStatus::Inserted);
+
+    q->first();
+    q->beforeDelete = [](Query&) { throw orvex::Abort(); };
+    EXPECT_THROW(q->deleteRecord(), orvex::Abort);
+    EXPECT_EQ(q->recordCount(), 10);
+    EXPECT_THROW(q->fieldByName("DESCRICAO").setAsString("x"), orvex::Error);  // browse state
+}
+
+TEST_F(QueryTest, CachedUpdatesApplyAllOrNoneAndNothingIsLost) {
+    UpdateSql upd;
+    auto q = paymentMethods(upd);
+    q->setRecNo(6);  // code 7
+    q->edit();
+    q->fieldByName("DESCRICAO").setAsString("VALE REFEIÇÃO LOJA");
+    q->post();
+    q->setRecNo(8);  // code 9
+    q->deleteRecord();
+    q->append();
+    q->fieldByName("ID_FORMA_PAGAMENTO").setAsInteger(50);
+    q->fieldByName("CODIGO_FORMA_PAGAMENTO").setAsInteger(50);
+    q->fieldByName("TIPO_PAGAMENTO").setAsInteger(9);
+    q->fieldByName("DESCRICAO").setAsString(QString(41, 'X'));  // longer than the column allows
+    q->fieldByName("ATIVO").setAsInteger(1);
+    q->post();
+
+    EXPECT_THROW(q->applyUpdates(), orvex::Error);
+    // The database has none of the three changes, and the cache still has all of them.
+    EXPECT_EQ(stored("CODIGO_FORMA_PAGAMENTO IN (7, 9, 50)"), QString("7|VALE REFEIÇÃO|1;9|CREDIÁRIO LOJA|0"));
+    EXPECT_TRUE(q->updatesPending());
+    EXPECT_EQ(q->recordCount(), 9);
+
+    // The user corrects the new row, saves again: every change is written.
+    q->last();
+    q->edit();
+    q->fieldByName("DESCRICAO").setAsString("PIX");
+    q->post();
+    q->applyUpdates();
+    q->commitUpdates();
+    EXPECT_FALSE(q->updatesPending());
+    EXPECT_EQ(stored("CODIGO_FORMA_PAGAMENTO IN (7, 9, 50)"), QString("7|VALE REFEIÇÃO LOJA|1;50|PIX|1"));
+}
+
+TEST_F(QueryTest, CancelUpdatesPutsEveryRowBack) {
+    UpdateSql upd;
+    auto q = paymentMethods(upd);
+    const QString before = renderRows(*q);
+    q->setRecNo(0);
+    q->edit();
+    q->fieldByName("DESCRICAO").setAsString("ESPÉCIE");
+    q->post();
+    q->setRecNo(3);
+    q->deleteRecord();
+    q->insert();
+    q->fieldByName("DESCRICAO").setAsString("NOVA");
+    q->post();
+    q->cancelUpdates();
+    EXPECT_FALSE(q->updatesPending());
+    EXPECT_EQ(renderRows(*q), before);
+}
+
+TEST_F(QueryTest, ModifyOfAVanishedRowFailsInsteadOfLosingTheEdit) {
+    UpdateSql upd;
+    auto q = paymentMethods(upd);
+    q->setRecNo(7);
+    q->edit();
+    q->fieldByName("DESCRICAO").setAsString("BOLETO");
+    q->post();
+    db.exec("DELETE FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = 8");
+    EXPECT_THROW(q->applyUpdates(), orvex::Error);
+    EXPECT_TRUE(q->updatesPending());
+}
+
+TEST_F(QueryTest, TransactionsAreScopedAndShareTheHostSession) {
+    // The host's uncommitted row is visible to the module's queries.
+    db.exec("BEGIN");
+    db.exec("INSERT INTO ORVEX_FIN.ESPECIE_COBRANCA VALUES (77, 'DO HOST')");
+    EXPECT_TRUE(db.database().inTransaction());
+    EXPECT_EQ(db.rows({"SELECT DESCRICAO FROM ORVEX_FIN.ESPECIE_COBRANCA WHERE ID_ESPECIE_COBRANCA = 77"}), "DO HOST");
+    db.exec("ROLLBACK");
+
+    UpdateSql upd;
+    auto q = paymentMethods(upd);
+    {
+        Transaction t(db.database());
+        q->edit();
+        q->fieldByName("DESCRICAO").setAsString("EM TRANSAÇÃO");
+        q->post();
+        q->applyUpdates();
+    }  // left without commit: rolled back
+    EXPECT_EQ(stored("CODIGO_FORMA_PAGAMENTO = 1"), "1|DINHEIRO|1");
+    EXPECT_TRUE(q->updatesPending());
+    {
+        Transaction t(db.database());
+        q->applyUpdates();
+        t.commit();
+    }
+    q->commitUpdates();
+    EXPECT_EQ(stored("CODIGO_FORMA_PAGAMENTO = 1"), QString("1|EM TRANSAÇÃO|1"));
+    EXPECT_FALSE(db.database().inTransaction());
+}
+
+TEST_F(QueryTest, ALazyListSurvivesARollback) {
+    db.exec("CREATE TABLE ORVEX.GRANDE (ID INTEGER PRIMARY KEY)");
+    db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+            "INSERT INTO ORVEX.GRANDE SELECT i FROM n");
+    Query list;
+    list.setDatabaseName("Data_Base");
+    list.setSql({"SELECT ID FROM ORVEX.GRANDE ORDER BY ID"});
+    list.open();
+    {
+        Transaction t(db.database());
+        db.exec("DELETE FROM ORVEX.GRANDE");
+        t.rollback();
+    }
+    EXPECT_EQ(list.recordCount(), 3000);
+    list.last();
+    EXPECT_EQ(list.fieldByName("ID").asInteger(), 3000);
+}
+
+TEST_F(QueryTest, ConnectionClosesItsDatasetsAndRefusesWhenClosed) {
+    Query q;
+    q.setDatabaseName("Data_Base");
+    q.setSql({"SELECT * FROM ORVEX_FIN.ESPECIE_COBRANCA"});
+    q.open();
+    db.database().closeDatasets();
+    EXPECT_FALSE(q.active());
+    db.database().close();
+    try {
+        q.open();
+        FAIL() << "opened on a closed connection";
+    } catch (const orvex::Error& e) {
+        EXPECT_TRUE(e.message().contains("not connected")) << e.what();
+    }
+    EXPECT_THROW(db.database().attachHandle("oracle", db.handle()), orvex::Error);
+    EXPECT_THROW(db.database().attachHandle("sqlite", nullptr), orvex::Error);
+    EXPECT_FALSE(db.database().connected());
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+// Load, DBSync, the register's entry point and LibExit, on the module linked into the test.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <QMessageBox>
+#include <QTemporaryDir>
+
+#include "host/EmbeddedDatabase.h"
+
+#include "framework/C_PesquisaGlobal.h"
+#include "framework/C_PesquisaGlobal2.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "framework/U_Erro.h"
+#include "include/forma_pagamento_pdv.h"
+#include "module/ModuleLifecycle.h"
+#include "module/U_Datamodule_Library.h"
+#include "payment/U_FormaPagamentoPDV.h"
+#include "payment/U_FormaPagamentoPDVDetalhe.h"
+#include "platform/core/FormatSettings.h"
+#include "platform/ui/Application.h"
+#include "tests/support/ModalHelper.h"
+
+using orvex::ui::Application;
+
+namespace {
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    sqlite3* hostDb = nullptr;
+    HostDatabase handle{};
+
+    void SetUp() override {
+        hostDb = host::EmbeddedDatabase::open(dir.path());
+        handle = HostDatabase{sizeof(HostDatabase), "sqlite", hostDb};
+        module::load();
+    }
+    void TearDown() override {
+        if (module::state() != module::State::Released) module::libExit();
+        module::unload();
+        host::EmbeddedDatabase::close(hostDb);
+    }
+    void sync(const char* params = "LANGUAGE=1") { module::dbSync(0, &handle, params); }
+    // The host's server clock, shifted from the local one.
+    void setServerClockOffset(qint64 msecs) {
+        static qint64 offset = 0;
+        offset = msecs;
+        sqlite3_create_function_v2(
+            hostDb, "ORA_SYSDATE", 0, SQLITE_UTF8, nullptr,
+            [](sqlite3_context* ctx, int, sqlite3_value**) {
+                const QByteArray t =
+                    QDateTime::currentDateTime().addMSecs(offset).toString("yyyy-MM-dd HH:mm:ss").toUtf8();
+                sqlite3_result_text(ctx, t.constData(), -1, SQLITE_TRANSIENT);
+            },
+            nullptr, nullptr, nullptr);
+    }
+};
+
+TEST_F(LifecycleTest, LoadCreatesTheSharedObjectsHiddenAndClosed) {
+    ASSERT_TRUE(F_PesquisaGlobal && F_PesquisaGlobal2 && F_PesquisaGlobal5 && F_Erro && DataModule_Library);
+    for (QWidget* w : std::initializer_list<QWidget*>{F_PesquisaGlobal, F_PesquisaGlobal2, F_PesquisaGlobal5, F_Erro})
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    EXPECT_EQ(F_PesquisaGlobal5->objectName(), "F_PesquisaGlobal5");
+    EXPECT_FALSE(DataModule_Library->Database1->connected());
+    EXPECT_EQ(DataModule_Library->Database1->databaseName(), "data_base");
+    EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 1);
+    EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->langNames(),
+              QStringList({"Portuguese", "Spanish", "English"}));
+    EXPECT_EQ(orvex::FormatSettings::shortDateFormat(), "dd/mm/yyyy");
+    EXPECT_EQ(module::state(), module::State::Loaded);
+}
+
+TEST_F(LifecycleTest, DBSyncCopiesTheConnectionParameters) {
+    sync("SERVER NAME=PRODUCAO\r\nUSER NAME=ORVEX$ADMIN\r\nPASSWORD=segredo\r\nNET PROTOCOL=\r\n"
+         "DEFAULT COMPANY=9\r\nOBJECT MODE=TRUE\r\nLANGUAGE=3\r\nbad line\r\nSERVER NAME=SEGUNDO\r\n");
+    const orvex::db::Database* db = DataModule_Library->Database1;
+    EXPECT_TRUE(db->connected());
+    EXPECT_EQ(db->paramValue("SERVER NAME"), "PRODUCAO");  // the first occurrence wins
+    EXPECT_EQ(db->paramValue("PASSWORD"), "segredo");
+    EXPECT_EQ(db->paramValue("OBJECT MODE"), "TRUE");
+    EXPECT_EQ(db->paramValue("DEFAULT COMPANY"), "1");
+    for (const char* gone : {"NET PROTOCOL", "OPEN MODE", "LANGDRIVER", "BLOB SIZE"})
+        EXPECT_FALSE(db->params.join('\n').contains(QString(gone) + "=")) << gone;
+    EXPECT_EQ(DataModule_Library->siLangDispatcher_Main->activeLanguage(), 3);
+    EXPECT_TRUE(Application::instance().hasCustomExceptionHandler());
+    EXPECT_EQ(module::state(), module::State::Attached);
+}
+
+TEST(HostParamsTest, LanguageAndMalformedLines) {
+    const QList<QPair<QString, int>> languages{{"", 1}, {"2", 2}, {" 3 ", 3}, {"abc", 1}, {"99999999999", 1},
+                                               {"-1", -1}, {"2x", 1}};
+    for (const auto& [text, lang] : languages) EXPECT_EQ(module::parseLanguage(text), lang) << text.toStdString();
+
+    const module::HostParams none(nullptr);
+    EXPECT_EQ(none.value("LANGUAGE"), "");
+    const QByteArray invalid("LANGUAGE=2\nUSER NAME=\xff\xfe\x80\nPASSWORD=a=b\n" + QByteArray(100000, 'x'));
+    const module::HostParams p(invalid.constData());
+    EXPECT_EQ(p.value("language"), "2");
+    EXPECT_EQ(p.value("PASSWORD"), "a=b");
+    EXPECT_EQ(p.value("USER NAME").size(), 3);
+}
+
+TEST(ClockCheckTest, ToleranceIsStrictInBothDirections) {
+    const QDateTime local(QDate(2026, 12, 13), QTime(12, 0));
+    EXPECT_FALSE(module::clocksDiffer(local.addSecs(3 * 3600), local));
+    EXPECT_FALSE(module::clocksDiffer(local.addSecs(-3 * 3600), local));
+    EXPECT_TRUE(module::clocksDiffer(local.addMSecs(3 * 3600 * 1000 + 1), local));
+    EXPECT_TRUE(module::clocksDiffer(local.addMSecs(-3 * 3600 * 1000 - 1), local));
+}
+
+TEST_F(LifecycleTest, DBSyncRefusesBadHandlesAndStaysClosed) {
+    HostDatabase wrongSize{8, "sqlite", hostDb};
+    HostDatabase wrongEngine{sizeof(HostDatabase), "oracle", hostDb};
+    HostDatabase noEngine{sizeof(HostDatabase), nullptr, hostDb};
+    HostDatabase closed{sizeof(HostDatabase), "sqlite", nullptr};
+    for (void* h : {static_cast<void*>(nullptr), static_cast<void*>(&wrongSize), static_cast<void*>(&wrongEngine),
+                    static_cast<void*>(&noEngine), static_cast<void*>(&closed)}) {
+        EXPECT_THROW(module::dbSync(0, h, "LANGUAGE=2"), std::exception);
+        EXPECT_FALSE(DataModule_Library->Database1->connected());
+    }
+}
+
+TEST_F(LifecycleTest, SecondDBSyncClosesTheOpenWindowsData) {
+    sync();
+    module::openRegister(0, false);
+    QPointer<TF_FormaPagamentoPDV> list = F_FormaPagamentoPDV;
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->MainTable->active());
+    sync("LANGUAGE=2");
+    EXPECT_FALSE(list->MainTable->active());
+    EXPECT_TRUE(DataModule_Library->Database1->connected());
+}
+
+TEST_F(LifecycleTest, NonModalWindowsOutliveTheCall) {
+    sync();
+    module::openRegister(0, false);
+    QPointer<TF_FormaPagamentoPDV> first = F_FormaPagamentoPDV;
+    module::openRegister(0, false);
+    ASSERT_TRUE(first);
+    EXPECT_NE(first.data(), F_FormaPagamentoPDV.data());
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(F_FormaPagamentoPDV->isVisible());
+    EXPECT_EQ(F_FormaPagamentoPDV->MainTable->recordCount(), 9);
+    first->close();  // closing only hides
+    EXPECT_TRUE(first);
+    EXPECT_FALSE(first->isVisible());
+}
+
+TEST_F(LifecycleTest, ModalCallRunsTheWindowAndDestroysIt) {
+    sync();
+    bool sawList = false;
+    onNextModal([&](QWidget* w) {
+        sawList = w == F_FormaPagamentoPDV.data() && F_FormaPagamentoPDV->MainTable->recordCount() == 9;
+        w->close();
+    });
+    module::openRegister(0, true);
+    EXPECT_TRUE(sawList);
+    EXPECT_FALSE(F_FormaPagamentoPDV);
+}
+
+TEST_F(LifecycleTest, ClockTooFarApartShowsTheWarningAndNeverReadsTheList) {
+    setServerClockOffset(3 * 3600 * 1000 + 60 * 1000);
+    sync();
+    QString text;
+    bool listOpened = true, editorExists = false;
+    onNextModal([&](QWidget* box) {
+        text = modalText(box);
+        listOpened = F_FormaPagamentoPDV->MainTable->active();
+        editorExists = !F_FormaPagamentoPDVDetalhe.isNull();
+        clickButton(box, "OK");
+    });
+    module::openRegister(0, true);
+    EXPECT_EQ(text, QString("Data/hora do servidor é muito diferente do computador local."));
+    EXPECT_FALSE(listOpened);
+    EXPECT_TRUE(editorExists);
+    EXPECT_FALSE(F_FormaPagamentoPDV);
+}
+
+TEST_F(LifecycleTest, OutOfOrderCallsFailCleanly) {
+    // A window before DBSync: the database error of a closed connection.
+    try {
+        module::openRegister(0, false);
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_TRUE(QString(e.what()).contains("not connected")) << e.what();
+    }
+    sync();
+    // The permission query failing while the window is shown reaches the host.
+    sqlite3_create_function_v2(hostDb, "ORVEX__PKG_ORVEX__GET_NO_INSERT", 0, SQLITE_UTF8, nullptr, nullptr, nullptr,
+                               nullptr, nullptr);
+    EXPECT_THROW(module::openRegister(0, false), std::exception);
+
+    module::libExit();
+    EXPECT_FALSE(F_Erro);
+    EXPECT_FALSE(DataModule_Library);
+    EXPECT_FALSE(Application::instance().hasCustomExceptionHandler());
+    EXPECT_EQ(module::state(), module::State::Released);
+    for (auto call : {std::function<void()>([&] { sync(); }), std::function<void()>([] { module::openRegister(0, true); }),
+                      std::function<void()>([] { module::libExit(); })}) {
+        try {
+            call();
+            FAIL();
+        } catch (const std::exception& e) {
+            EXPECT_TRUE(QString(e.what()).contains("released by LibExit")) << e.what();
+        }
+    }
+}
+
+TEST_F(LifecycleTest, ErrorsInWindowsReachTheErrorDialogWithTheDatabaseText) {
+    sync();
+    QString shown;
+    onNextModal([&](QWidget* w) {
+        shown = F_Erro->Memo1->toPlainText();
+        F_Erro->Fechar1->trigger();
+    });
+    Application::instance().guard([] { throw orvex::Error("UNIQUE constraint failed: FORMA_PAGAMENTO.X"); });
+    EXPECT_EQ(shown, QString("Registro já cadastrado."));
+    EXPECT_EQ(F_Erro->MensagemTecnica, "UNIQUE constraint failed: FORMA_PAGAMENTO.X");
+    // A silent abort reaches nobody.
+    Application::instance().guard([] { throw orvex::Abort(); });
+}
+
+}  // namespace
