@@ -44,7 +44,7 @@ sqlite3* EmbeddedDatabase::open(const QString& dir, bool* created) {
     const bool fresh = !QFile::exists(d.filePath(QStringLiteral("ORVEX_PDV.db")));
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(d.filePath(QStringLiteral("HOST.db")).toUtf8().constData(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         const std::string msg = db ? sqlite3_errmsg(db) : "out of memory";
         sqlite3_close(db);
         throw std::runtime_error("cannot open the host database: " + msg);

@@ -11,6 +11,7 @@
 #include "module/U_Datamodule_Library.h"
 #include "payment/U_FormaPagamentoPDV.h"
 #include "platform/core/FormatSettings.h"
+#include "platform/db/Values.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageDialogs.h"
 
@@ -148,7 +149,7 @@ void openRegister(uint32_t, bool modal) {
         list->Show();
         return;
     }
-    if (clocksDiffer(DataHoraServidor(), QDateTime::currentDateTime())) {
+    if (clocksDiffer(DataHoraServidor(), orvex::db::wallClockNow())) {
         orvex::ui::messageDlg(QStringLiteral("Data/hora do servidor é muito diferente do computador local."),
                               orvex::ui::MsgType::Warning, orvex::ui::Btn::OK);
     } else {

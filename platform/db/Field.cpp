@@ -17,7 +17,7 @@ QDateTime parseUserDateTime(const QString& s) {
     const QString date = FormatSettings::qtShortDateFormat();
     for (const QString& f : {date + QStringLiteral(" HH:mm:ss"), date + QStringLiteral(" HH:mm"), date}) {
         dt = QDateTime::fromString(t, f);
-        if (dt.isValid()) return dt;
+        if (dt.isValid()) return QDateTime(dt.date(), dt.time(), Qt::UTC);
     }
     return {};
 }
@@ -39,11 +39,13 @@ QVariant Field::convert(const QVariant& raw) const {
         case FieldType::String:
         case FieldType::WideString:
         case FieldType::Memo:
+            if (raw.typeId() == QMetaType::QString) return raw;
             if (raw.typeId() == QMetaType::Double) return QVariant(toText(raw, FieldType::Float));
             if (raw.typeId() == QMetaType::QDateTime) return QVariant(toStoredDateTime(raw.toDateTime()));
             if (raw.typeId() == QMetaType::QByteArray) return QVariant(QString::fromUtf8(raw.toByteArray()));
             return QVariant(raw.toString());
         case FieldType::Integer: {
+            if (raw.typeId() == QMetaType::LongLong) return raw;
             if (raw.typeId() == QMetaType::QString) {
                 bool ok = false;
                 const qint64 v = raw.toString().trimmed().toLongLong(&ok);
@@ -56,6 +58,7 @@ QVariant Field::convert(const QVariant& raw) const {
             return QVariant(raw.toLongLong());
         }
         case FieldType::Float: {
+            if (raw.typeId() == QMetaType::Double) return raw;
             if (raw.typeId() == QMetaType::QString) {
                 double d = 0;
                 if (!parseNumber(raw.toString(), &d))
@@ -67,8 +70,9 @@ QVariant Field::convert(const QVariant& raw) const {
         case FieldType::DateTime:
         case FieldType::Date: {
             QDateTime dt;
+            if (raw.typeId() == QMetaType::QDateTime && m_type == FieldType::DateTime) return raw;
             if (raw.typeId() == QMetaType::QDateTime) dt = raw.toDateTime();
-            else if (raw.typeId() == QMetaType::QDate) dt = QDateTime(raw.toDate(), QTime(0, 0));
+            else if (raw.typeId() == QMetaType::QDate) dt = QDateTime(raw.toDate(), QTime(0, 0), Qt::UTC);
             else dt = parseUserDateTime(raw.toString());
             if (!dt.isValid()) throw Error(QStringLiteral("'%1' is not a valid date and time").arg(raw.toString()));
             if (m_type == FieldType::Date) dt.setTime(QTime(0, 0));
@@ -99,7 +103,27 @@ QString Field::toText(const QVariant& v, FieldType type) {
     }
 }
 
-QVariant Field::value() const { return convert(m_owner->currentRaw(m_index)); }
+QVariant Field::value() const {
+    QVariant raw = m_owner->currentRaw(m_index);
+    switch (m_type) {  // already of the field's type: no conversion, no copy
+        case FieldType::Integer:
+            if (raw.typeId() == QMetaType::LongLong) return raw;
+            break;
+        case FieldType::Float:
+            if (raw.typeId() == QMetaType::Double) return raw;
+            break;
+        case FieldType::DateTime:
+            if (raw.typeId() == QMetaType::QDateTime) return raw;
+            break;
+        case FieldType::String:
+        case FieldType::WideString:
+        case FieldType::Memo:
+            if (raw.typeId() == QMetaType::QString) return raw;
+            break;
+        default: break;
+    }
+    return convert(raw);
+}
 bool Field::isNull() const { return db::isNull(m_owner->currentRaw(m_index)); }
 QString Field::asString() const { return toText(value(), m_type); }
 

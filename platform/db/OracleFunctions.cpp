@@ -147,7 +147,7 @@ void fnTrunc(sqlite3_context* ctx, int argc, Args a) {
         else if (fmt == QLatin1String("YYYY") || fmt == QLatin1String("YEAR")) d = QDate(d.year(), 1, 1);
         else if (fmt != QLatin1String("DD") && fmt != QLatin1String("DDD"))
             return sqlite3_result_error(ctx, "ORA-01898: too many precision specifiers", -1);
-        return resultText(ctx, toStoredDateTime(QDateTime(d, QTime(0, 0))));
+        return resultText(ctx, toStoredDateTime(QDateTime(d, QTime(0, 0), Qt::UTC)));
     }
     const double x = sqlite3_value_double(a[0]);
     const int digits = argc > 1 ? sqlite3_value_int(a[1]) : 0;
@@ -157,7 +157,7 @@ void fnTrunc(sqlite3_context* ctx, int argc, Args a) {
     else sqlite3_result_double(ctx, r);
 }
 void fnSysdate(sqlite3_context* ctx, int, Args) {
-    resultText(ctx, toStoredDateTime(QDateTime::currentDateTime()));
+    resultText(ctx, toStoredDateTime(wallClockNow()));
 }
 void fnNextval(sqlite3_context* ctx, int, Args a) {
     sqlite3* db = sqlite3_context_db_handle(ctx);
@@ -283,7 +283,7 @@ QDateTime oracleToDate(const QString& text, const QString& mask) {
     if (hour > 23) throw Error(QStringLiteral("ORA-01850: hour must be between 0 and 23"));
     if (minute > 59) throw Error(QStringLiteral("ORA-01851: minutes must be between 0 and 59"));
     if (second > 59) throw Error(QStringLiteral("ORA-01852: seconds must be between 0 and 59"));
-    return QDateTime(QDate(year, month, day), QTime(hour, minute, second));
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), Qt::UTC);
 }
 
 bool oracleLike(const QString& value, const QString& pattern, QChar escape) {

@@ -171,13 +171,16 @@ void Query::buildFields(sqlite3_stmt* stmt) {
     for (auto& old : m_fields)
         if (old) m_retired.push_back(std::move(old));  // references held elsewhere stay valid
     m_fields = std::move(fields);
+    m_dateColumns.assign(size_t(m_columns), false);
+    for (const auto& f : m_fields)
+        m_dateColumns[size_t(f->m_index)] = f->m_type == FieldType::DateTime || f->m_type == FieldType::Date;
 }
 
 bool Query::fetchOne() {
     if (!m_stmt) return false;
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) {
-        m_rows.push_back(m_store.append(m_stmt, m_columns));
+        m_rows.push_back(m_store.append(m_stmt, m_columns, &m_dateColumns));
         return true;
     }
     const QString msg = rc == SQLITE_DONE ? QString() : errorText(sqlite3_db_handle(m_stmt));
@@ -374,7 +377,6 @@ const std::vector<QVariant>& Query::rowValues(int row) const {
 QVariant Query::storedValue(int row, int column) const {
     const uint64_t slot = m_rows[size_t(row)];
     if (slot & kEdited) return m_edits[size_t(slot & ~kEdited)]->values[size_t(column)];
-    if (m_decodedRow == row) return m_decoded[size_t(column)];
     return m_store.value(slot, column);
 }
 
@@ -394,7 +396,7 @@ QVariant Query::currentRaw(int column) const {
     requireActive();
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) return m_buffer[size_t(column)];
     if (m_cur < 0 || m_cur >= int(m_rows.size())) return {};
-    return rowValues(m_cur)[size_t(column)];
+    return storedValue(m_cur, column);
 }
 
 QVariant Query::oldRaw(int column) const {

@@ -155,6 +155,7 @@ private:
     std::vector<QVariant> m_buffer, m_bufferOld;
     std::vector<bool> m_bufferModified;
     int m_rowsAffected = 0;
+    std::vector<bool> m_dateColumns;  // fields of date type: their stored text is read as QDateTime
     mutable int m_decodedRow = -1;
     mutable std::vector<QVariant> m_decoded;
 };

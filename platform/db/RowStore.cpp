@@ -2,14 +2,46 @@
 
 #include <sqlite3.h>
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <cstring>
+
+#include <QDateTime>
 
 namespace orvex::db {
 
 namespace {
-constexpr size_t kChunk = 1 << 20;
+constexpr size_t kChunk = 2 << 20;  // one huge page where the system offers them
 constexpr int kChunkBits = 24;  // offset = chunk index << 24 | position (rows above 16 MiB get their own chunk)
-enum Tag : uint8_t { TNull = 0, TInt = 1, TReal = 2, TText = 3, TBlob = 4 };
+enum Tag : uint8_t { TNull = 0, TInt = 1, TReal = 2, TText = 3, TBlob = 4, TStamp = 5 };
+
+// Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + int64_t(doe) - 719468;
+}
+
+// A stored date-time "yyyy-MM-dd HH:mm:ss" as milliseconds from 1970; false when the text is not one.
+bool stampOf(const uint8_t* p, int n, int64_t* ms) {
+    if (n != 19 || p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':') return false;
+    int v[6];
+    const int at[6] = {0, 5, 8, 11, 14, 17}, len[6] = {4, 2, 2, 2, 2, 2};
+    for (int k = 0; k < 6; ++k) {
+        v[k] = 0;
+        for (int i = at[k]; i < at[k] + len[k]; ++i) {
+            if (p[i] < '0' || p[i] > '9') return false;
+            v[k] = v[k] * 10 + (p[i] - '0');
+        }
+    }
+    if (!QDate::isValid(v[0], v[1], v[2]) || v[3] > 23 || v[4] > 59 || v[5] > 59) return false;
+    *ms = ((daysFromCivil(v[0], unsigned(v[1]), unsigned(v[2])) * 24 + v[3]) * 60 + v[4]) * 60000 + v[5] * 1000;
+    return true;
+}
 
 void putVarint(std::vector<uint8_t>& out, uint64_t v) {
     while (v >= 0x80) {
@@ -34,7 +66,8 @@ int64_t unzigzag(uint64_t v) { return int64_t(v >> 1) ^ -int64_t(v & 1); }
 // Moves p past one encoded value.
 void skip(const uint8_t*& p) {
     switch (*p++) {
-        case TInt: getVarint(p); break;
+        case TInt:
+        case TStamp: getVarint(p); break;
         case TReal: p += 8; break;
         case TText:
         case TBlob: {
@@ -48,6 +81,7 @@ void skip(const uint8_t*& p) {
 QVariant read(const uint8_t*& p) {
     switch (*p++) {
         case TInt: return QVariant(qint64(unzigzag(getVarint(p))));
+        case TStamp: return QVariant(QDateTime::fromMSecsSinceEpoch(unzigzag(getVarint(p)), Qt::UTC));
         case TReal: {
             double d;
             std::memcpy(&d, p, 8);
@@ -71,18 +105,20 @@ QVariant read(const uint8_t*& p) {
 }
 }  // namespace
 
-RowStore::Offset RowStore::append(sqlite3_stmt* stmt, int columns) {
+RowStore::Offset RowStore::append(sqlite3_stmt* stmt, int columns, const std::vector<bool>* dateColumns) {
     std::vector<uint8_t>& buf = m_scratch;
     buf.clear();
     for (int c = 0; c < columns; ++c) {
-        switch (sqlite3_column_type(stmt, c)) {
+        // One call per column: the value's own accessors do not go through the statement again.
+        sqlite3_value* v = sqlite3_column_value(stmt, c);
+        switch (sqlite3_value_type(v)) {
             case SQLITE_INTEGER:
                 buf.push_back(TInt);
-                putVarint(buf, zigzag(sqlite3_column_int64(stmt, c)));
+                putVarint(buf, zigzag(sqlite3_value_int64(v)));
                 break;
             case SQLITE_FLOAT: {
                 buf.push_back(TReal);
-                const double d = sqlite3_column_double(stmt, c);
+                const double d = sqlite3_value_double(v);
                 uint8_t raw[8];
                 std::memcpy(raw, &d, 8);
                 buf.insert(buf.end(), raw, raw + 8);
@@ -90,10 +126,15 @@ RowStore::Offset RowStore::append(sqlite3_stmt* stmt, int columns) {
             }
             case SQLITE_TEXT:
             case SQLITE_BLOB: {
-                const bool text = sqlite3_column_type(stmt, c) == SQLITE_TEXT;
-                const uint8_t* data = text ? sqlite3_column_text(stmt, c)
-                                           : static_cast<const uint8_t*>(sqlite3_column_blob(stmt, c));
-                const int n = sqlite3_column_bytes(stmt, c);
+                const bool text = sqlite3_value_type(v) == SQLITE_TEXT;
+                const uint8_t* data = text ? sqlite3_value_text(v) : static_cast<const uint8_t*>(sqlite3_value_blob(v));
+                const int n = sqlite3_value_bytes(v);
+                int64_t ms = 0;
+                if (text && dateColumns && (*dateColumns)[size_t(c)] && stampOf(data, n, &ms)) {
+                    buf.push_back(TStamp);  // dates are kept packed and come back as QDateTime
+                    putVarint(buf, zigzag(ms));
+                    break;
+                }
                 buf.push_back(text ? TText : TBlob);
                 putVarint(buf, uint64_t(n));
                 if (n > 0) buf.insert(buf.end(), data, data + n);
@@ -103,8 +144,12 @@ RowStore::Offset RowStore::append(sqlite3_stmt* stmt, int columns) {
         }
     }
     if (m_chunks.empty() || m_used + buf.size() > m_lastSize) {
-        m_lastSize = std::max(kChunk, buf.size());
-        m_chunks.emplace_back(new uint8_t[m_lastSize]);
+        m_lastSize = std::max(kChunk, (buf.size() + kChunk - 1) / kChunk * kChunk);
+        // Huge pages spare the page faults of touching tens of megabytes of fresh memory.
+        void* mem = std::aligned_alloc(kChunk, m_lastSize);
+        if (!mem) throw std::bad_alloc();
+        madvise(mem, m_lastSize, MADV_HUGEPAGE);
+        m_chunks.emplace_back(static_cast<uint8_t*>(mem));
         m_used = 0;
     }
     const Offset off = (Offset(m_chunks.size() - 1) << kChunkBits) | m_used;

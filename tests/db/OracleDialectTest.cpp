@@ -5,6 +5,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/OracleDialect.h"
+#include "platform/db/Values.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -196,7 +197,7 @@ TEST_F(OracleDialectTest, ServerClockSequenceAndBlocks) {
     q.setSql({"SELECT SYSDATE \"Data\" FROM DUAL"});
     q.open();
     EXPECT_EQ(q.field(0).fieldName(), "Data");
-    EXPECT_LT(std::abs(q.fieldByName("data").asDateTime().secsTo(QDateTime::currentDateTime())), 5);
+    EXPECT_LT(std::abs(q.fieldByName("data").asDateTime().secsTo(orvex::db::wallClockNow())), 5);
 
     EXPECT_EQ(db.rows({"SELECT ORVEX_PDV.SQ_FORMA_PAGAMENTO.NEXTVAL SEQUENCIAL FROM DUAL"}), "10");
     EXPECT_EQ(db.rows({"SELECT ORVEX_PDV.SQ_FORMA_PAGAMENTO.NEXTVAL SEQUENCIAL FROM DUAL"}), "11");

@@ -55,7 +55,7 @@ TEST_F(QueryTest, FieldsAreTypedAndFoundWithoutRegardToCase) {
     EXPECT_EQ(q.fieldByName("DESCRICAO").size(), 40);
     EXPECT_EQ(q.fieldByName("LOGOTIPO").dataType(), FieldType::Blob);
     EXPECT_DOUBLE_EQ(q.field(1).asFloat(), 57.9);
-    EXPECT_EQ(q.field(2).asDateTime(), QDateTime(QDate(2026, 12, 10), QTime(9, 12, 44)));
+    EXPECT_EQ(q.field(2).asDateTime(), QDateTime(QDate(2026, 12, 10), QTime(9, 12, 44), Qt::UTC));
     EXPECT_EQ(q.field(2).asString(), "10/12/2026 09:12:44");
     EXPECT_EQ(q.field(3).asInteger(), 1);
     EXPECT_EQ(q.field(4).asString(), "CAIXA 01");

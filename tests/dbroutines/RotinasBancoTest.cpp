@@ -5,6 +5,7 @@
 #include "platform/core/Exceptions.h"
 #include "platform/db/UpdateSql.h"
 #include "platform/ui/Controls.h"
+#include "platform/db/Values.h"
 #include "tests/support/TestDatabase.h"
 
 using namespace orvex;
@@ -17,7 +18,7 @@ protected:
 };
 
 TEST_F(RotinasBancoTest, ServerClockAndCompany) {
-    EXPECT_LT(std::abs(DataHoraServidor().secsTo(QDateTime::currentDateTime())), 5);
+    EXPECT_LT(std::abs(DataHoraServidor().secsTo(orvex::db::wallClockNow())), 5);
     const QList<QPair<double, QString>> names{{0, "<Todas>"},
                                               {-5, "<Todas>"},
                                               {2, "SUPERMERCADO BOA VISTA LTDA"},
