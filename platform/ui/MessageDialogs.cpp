@@ -9,6 +9,13 @@ namespace orvex::ui {
 
 namespace {
 // The newest translated window that carries the entry supplies its text; otherwise the platform's own word.
+// The text as shown: a carriage return breaks the line as it does in the platform's dialogs.
+// The text as given stays in the "messageText" property.
+void setMessage(QMessageBox& box, const QString& text) {
+    box.setProperty("messageText", text);
+    box.setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n'));
+}
+
 QString dialogText(const char* entry, const char* fallback) {
     const auto& all = lang::Translator::all();
     for (auto it = all.crbegin(); it != all.crend(); ++it) {
@@ -40,7 +47,7 @@ int messageDlg(const QString& text, MsgType type, int buttons) {
             box.setWindowTitle(dialogText("Confirm", "Confirm"));
             break;
     }
-    box.setText(text);
+    setMessage(box, text);
     struct Def {
         int flag;
         const char* entry;
@@ -74,7 +81,7 @@ int warningBox(const QString& text, const QString& caption) {
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(caption);
-    box.setText(text);
+    setMessage(box, text);
     QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     ok->setObjectName(QStringLiteral("OK"));
     box.setDefaultButton(ok);

@@ -18,6 +18,7 @@
 #include "payment/U_FormaPagamentoPDV.h"
 #include "payment/U_FormaPagamentoPDVDetalhe.h"
 #include "platform/core/FormatSettings.h"
+#include "platform/db/Query.h"
 #include "platform/ui/Application.h"
 #include "tests/support/ModalHelper.h"
 
@@ -219,6 +220,66 @@ TEST_F(LifecycleTest, ErrorsInWindowsReachTheErrorDialogWithTheDatabaseText) {
     EXPECT_EQ(F_Erro->MensagemTecnica, "UNIQUE constraint failed: FORMA_PAGAMENTO.X");
     // A silent abort reaches nobody.
     Application::instance().guard([] { throw orvex::Abort(); });
+}
+
+}  // namespace
+
+namespace {
+
+// The register's own statements: a new record gets its key, code and defaults, and is written,
+// altered and deleted through the list's update object; system records cannot be deleted.
+TEST_F(LifecycleTest, ListStatementsWriteThroughTheUpdateObject) {
+    sync();
+    module::openRegister(0, false);
+    orvex::db::Query* t = F_FormaPagamentoPDV->MainTable;
+    auto stored = [&](const char* where) {
+        orvex::db::Query q;
+        q.setDatabaseName("Data_Base");
+        q.setSql({QString("SELECT ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, DESCRICAO, TIPO_PAGAMENTO, ATIVO, "
+                          "CODIGO_FORMA_PGTO_SEFAZ, INCLUIR_NO_FECHAMENTO, LIQUIDA_TITULO_DATA_EMISSAO, "
+                          "DESC_MEIO_PAGAMENTO_SEFAZ FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ") + where});
+        q.open();
+        QStringList rows;
+        for (q.first(); !q.eof(); q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.fieldCount(); ++i) cells << q.field(i).asString();
+            rows << cells.join('|');
+        }
+        return rows.join(';');
+    };
+    t->insert();
+    EXPECT_EQ(t->fieldByName("ID_FORMA_PAGAMENTO").asInteger(), 10);
+    EXPECT_EQ(t->fieldByName("CODIGO_FORMA_PAGAMENTO").asInteger(), 10);
+    t->fieldByName("DESCRICAO").setAsString("PIX");
+    t->fieldByName("TIPO_PAGAMENTO").setAsInteger(9);
+    t->fieldByName("DESC_MEIO_PAGAMENTO_SEFAZ").setAsString("PIX DA LOJA");
+    t->post();
+    t->applyUpdates();
+    t->commitUpdates();
+    EXPECT_EQ(stored("ID_FORMA_PAGAMENTO = 10"), QString("10|10|PIX|9|1|99|1|0|PIX DA LOJA"));
+
+    t->edit();
+    t->fieldByName("DESCRICAO").setAsString("PIX DINÂMICO");
+    t->post();
+    t->applyUpdates();
+    t->commitUpdates();
+    EXPECT_EQ(stored("ID_FORMA_PAGAMENTO = 10"), QString("10|10|PIX DINÂMICO|9|1|99|1|0|PIX DA LOJA"));
+
+    t->deleteRecord();
+    t->applyUpdates();
+    t->commitUpdates();
+    EXPECT_EQ(stored("ID_FORMA_PAGAMENTO = 10"), QString(""));
+
+    // A system record: the warning, then a silent abort; the row stays.
+    t->first();
+    QString text;
+    onNextModal([&](QWidget* box) {
+        text = modalText(box);
+        clickButton(box, "OK");
+    });
+    EXPECT_THROW(t->deleteRecord(), orvex::Abort);
+    EXPECT_EQ(text, QString("Exclusão não Permitida !\rRegistro Padrão do Sistema."));
+    EXPECT_FALSE(t->updatesPending());
 }
 
 }  // namespace

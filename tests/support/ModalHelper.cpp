@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 QString modalText(QWidget* w) {
+    if (const QVariant given = w->property("messageText"); given.isValid()) return given.toString();
     if (auto* box = qobject_cast<QMessageBox*>(w)) return box->text();
     return w->windowTitle();
 }
