@@ -28,12 +28,7 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* parent) : orvex::ui::Form(parent) {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     auto item = [this](QMenu* menu, const char* name, const char* caption, const QKeySequence& key) {
-        QAction* a = menu->addAction(QString::fromUtf8(caption));
-        a->setObjectName(QLatin1String(name));
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WindowShortcut);
-        if (menu == PopupMenu1) addAction(a);
-        return a;
+        return orvex::ui::addMenuItem(menu == PopupMenu1 ? this : nullptr, menu, name, caption, key);
     };
     Novo1 = item(PopupMenu1, "Novo1", "&Novo", QKeySequence(Qt::Key_Insert));
     Grava1 = item(PopupMenu1, "Grava1", "&Grava", QKeySequence(Qt::CTRL | Qt::Key_S));

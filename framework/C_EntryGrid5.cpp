@@ -53,12 +53,7 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : orvex::ui::Form(parent) {
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
     auto item = [this](const char* name, const char* caption, const QKeySequence& key) {
-        QAction* a = PopupMenu1->addAction(QString::fromUtf8(caption));
-        a->setObjectName(QLatin1String(name));
-        a->setShortcut(key);
-        a->setShortcutContext(Qt::WindowShortcut);
-        addAction(a);
-        return a;
+        return orvex::ui::addMenuItem(this, PopupMenu1, name, caption, key);
     };
     Novo1 = item("Novo1", "&Novo", QKeySequence(Qt::Key_Insert));
     Altera1 = item("Altera1", "&Altera", QKeySequence(Qt::ALT | Qt::Key_Return));

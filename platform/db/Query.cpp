@@ -448,28 +448,15 @@ void Query::checkBrowseMode() {
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) post();
 }
 
-void Query::insert() {
-    requireModifiable();
-    checkBrowseMode();
-    if (beforeInsert) beforeInsert(*this);
-    m_insertPos = m_cur < 0 ? 0 : m_cur;
-    m_buffer.assign(size_t(m_columns), QVariant());
-    m_bufferOld = m_buffer;
-    m_bufferModified.assign(size_t(m_columns), false);
-    setState(DataSetState::Insert);
-    m_cur = m_insertPos;
-    m_eof = m_bof = false;
-    emit rowsChanged();
-    emit currentChanged();
-    if (afterInsert) afterInsert(*this);
-}
+void Query::insert() { startInsert(false); }
+void Query::append() { startInsert(true); }
 
-void Query::append() {
+void Query::startInsert(bool atEnd) {
     requireModifiable();
     checkBrowseMode();
-    fetchAll();
+    if (atEnd) fetchAll();
     if (beforeInsert) beforeInsert(*this);
-    m_insertPos = int(m_rows.size());
+    m_insertPos = atEnd ? int(m_rows.size()) : std::max(m_cur, 0);
     m_buffer.assign(size_t(m_columns), QVariant());
     m_bufferOld = m_buffer;
     m_bufferModified.assign(size_t(m_columns), false);

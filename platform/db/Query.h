@@ -125,6 +125,7 @@ private:
     void requireEditing() const;
     void requireModifiable() const;
     void releaseStatement();
+    void startInsert(bool atEnd);
     void setState(DataSetState s);
     void setCurrent(int row);
     QVariant storedValue(int row, int column) const;

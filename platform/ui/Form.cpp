@@ -8,6 +8,15 @@
 
 namespace orvex::ui {
 
+QAction* addMenuItem(QWidget* window, QMenu* menu, const char* name, const char* caption, const QKeySequence& key) {
+    QAction* a = menu->addAction(QString::fromUtf8(caption));
+    a->setObjectName(QLatin1String(name));
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    if (window) window->addAction(a);
+    return a;
+}
+
 Form::Form(QWidget* parent) : QDialog(parent) {}
 
 int Form::ShowModal() {

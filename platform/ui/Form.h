@@ -2,11 +2,16 @@
 // Base of the module's windows: a dialog that runs modally (nested loop) or non-modally
 // (closing hides it), with the show and close steps of the window as overridable handlers.
 // Showing runs FormShow first, so its failure reaches whoever asked for the window.
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
 
 namespace orvex::ui {
 
 enum class CloseAction { None, Hide, Free };
+
+// Adds a popup-menu item whose shortcut acts anywhere in the window (and not while it is disabled).
+QAction* addMenuItem(QWidget* window, QMenu* menu, const char* name, const char* caption, const QKeySequence& key);
 
 class Form : public QDialog {
     Q_OBJECT

@@ -9,37 +9,29 @@ namespace orvex::ui {
 namespace {
 const QColor kBandColor(157, 157, 255);
 
-// Our own glyph for a command: a small navy rounded square with the caption's initial.
+// Our own glyph for a command: a rounded square with the caption's initial, navy when enabled
+// and grey when disabled.
+QPixmap glyph(const QString& letter, const QColor& fill) {
+    QPixmap pm(14, 14);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(fill);
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 13, 13), 3, 3);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(pm.rect(), Qt::AlignCenter, letter);
+    return pm;
+}
+
 QIcon glyphFor(const QString& caption) {
-    QString letter = caption;
-    letter.remove(u'&');
-    QPixmap normal(14, 14);
-    normal.fill(Qt::transparent);
-    for (int pass = 0; pass < 2; ++pass) {
-        QPainter p(&normal);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(pass ? QColor(160, 160, 160) : QColor(0, 0, 128));
-        p.setPen(Qt::NoPen);
-        p.drawRoundedRect(QRectF(0.5, 0.5, 13, 13), 3, 3);
-        p.setPen(Qt::white);
-        QFont f = p.font();
-        f.setPixelSize(10);
-        f.setBold(true);
-        p.setFont(f);
-        p.drawText(normal.rect(), Qt::AlignCenter, letter.left(1).toUpper());
-        if (pass == 0) break;
-    }
-    QIcon icon(normal);
-    QPixmap disabled(14, 14);
-    disabled.fill(Qt::transparent);
-    {
-        QPainter p(&disabled);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(QColor(170, 170, 170));
-        p.setPen(Qt::NoPen);
-        p.drawRoundedRect(QRectF(0.5, 0.5, 13, 13), 3, 3);
-    }
-    icon.addPixmap(disabled, QIcon::Disabled);
+    const QString letter = QString(caption).remove(u'&').left(1).toUpper();
+    QIcon icon(glyph(letter, QColor(0, 0, 128)));
+    icon.addPixmap(glyph(letter, QColor(170, 170, 170)), QIcon::Disabled);
     return icon;
 }
 }  // namespace
