@@ -3,6 +3,9 @@
 // of a cached statement translation.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <sqlite3.h>
 
 #include <QCoreApplication>
@@ -107,10 +110,14 @@ void BM_FetchOnly(benchmark::State& state) {
 }
 BENCHMARK(BM_FetchOnly)->Unit(benchmark::kMillisecond);
 
-// Heap in use, both the arena and the large blocks that malloc maps on their own.
+// Resident memory of the process, in bytes (what the rows really take, however they were allocated).
 size_t heapInUse() {
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
 }
 
 // Memory of the fetched rows, ours and QSqlQueryModel's, measured in the same run.

@@ -105,20 +105,21 @@ QString Field::toText(const QVariant& v, FieldType type) {
 
 QVariant Field::value() const {
     QVariant raw = m_owner->currentRaw(m_index);
+    const int id = raw.typeId();
     switch (m_type) {  // already of the field's type: no conversion, no copy
         case FieldType::Integer:
-            if (raw.typeId() == QMetaType::LongLong) return raw;
+            if (id == QMetaType::LongLong) return raw;
             break;
         case FieldType::Float:
-            if (raw.typeId() == QMetaType::Double) return raw;
+            if (id == QMetaType::Double) return raw;
             break;
         case FieldType::DateTime:
-            if (raw.typeId() == QMetaType::QDateTime) return raw;
+            if (id == QMetaType::QDateTime) return raw;
             break;
         case FieldType::String:
         case FieldType::WideString:
         case FieldType::Memo:
-            if (raw.typeId() == QMetaType::QString) return raw;
+            if (id == QMetaType::QString) return raw;
             break;
         default: break;
     }

@@ -43,12 +43,13 @@ bool stampOf(const uint8_t* p, int n, int64_t* ms) {
     return true;
 }
 
-void putVarint(std::vector<uint8_t>& out, uint64_t v) {
+uint8_t* putVarint(uint8_t* out, uint64_t v) {
     while (v >= 0x80) {
-        out.push_back(uint8_t(v) | 0x80);
+        *out++ = uint8_t(v) | 0x80;
         v >>= 7;
     }
-    out.push_back(uint8_t(v));
+    *out++ = uint8_t(v);
+    return out;
 }
 uint64_t getVarint(const uint8_t*& p) {
     uint64_t v = 0;
@@ -106,22 +107,23 @@ QVariant read(const uint8_t*& p) {
 }  // namespace
 
 RowStore::Offset RowStore::append(sqlite3_stmt* stmt, int columns, const std::vector<bool>* dateColumns) {
+    // The row is encoded into a scratch buffer with room for any fixed-size value, then copied.
     std::vector<uint8_t>& buf = m_scratch;
-    buf.clear();
+    if (buf.size() < size_t(columns) * 11 + 64) buf.resize(size_t(columns) * 11 + 64);
+    size_t used = 0;
     for (int c = 0; c < columns; ++c) {
-        // One call per column: the value's own accessors do not go through the statement again.
+        // The value's own accessors do not go through the statement again.
         sqlite3_value* v = sqlite3_column_value(stmt, c);
         switch (sqlite3_value_type(v)) {
             case SQLITE_INTEGER:
-                buf.push_back(TInt);
-                putVarint(buf, zigzag(sqlite3_value_int64(v)));
+                buf[used++] = TInt;
+                used = size_t(putVarint(buf.data() + used, zigzag(sqlite3_value_int64(v))) - buf.data());
                 break;
             case SQLITE_FLOAT: {
-                buf.push_back(TReal);
+                buf[used++] = TReal;
                 const double d = sqlite3_value_double(v);
-                uint8_t raw[8];
-                std::memcpy(raw, &d, 8);
-                buf.insert(buf.end(), raw, raw + 8);
+                std::memcpy(buf.data() + used, &d, 8);
+                used += 8;
                 break;
             }
             case SQLITE_TEXT:
@@ -131,41 +133,60 @@ RowStore::Offset RowStore::append(sqlite3_stmt* stmt, int columns, const std::ve
                 const int n = sqlite3_value_bytes(v);
                 int64_t ms = 0;
                 if (text && dateColumns && (*dateColumns)[size_t(c)] && stampOf(data, n, &ms)) {
-                    buf.push_back(TStamp);  // dates are kept packed and come back as QDateTime
-                    putVarint(buf, zigzag(ms));
+                    buf[used++] = TStamp;  // dates are kept packed and come back as QDateTime
+                    used = size_t(putVarint(buf.data() + used, zigzag(ms)) - buf.data());
                     break;
                 }
-                buf.push_back(text ? TText : TBlob);
-                putVarint(buf, uint64_t(n));
-                if (n > 0) buf.insert(buf.end(), data, data + n);
+                const size_t room = used + 11 + size_t(n) + size_t(columns - c) * 11;
+                if (buf.size() < room) buf.resize(room * 2);
+                buf[used++] = text ? TText : TBlob;
+                used = size_t(putVarint(buf.data() + used, uint64_t(n)) - buf.data());
+                if (n > 0) std::memcpy(buf.data() + used, data, size_t(n));
+                used += size_t(n);
                 break;
             }
-            default: buf.push_back(TNull);
+            default: buf[used++] = TNull;
         }
     }
-    if (m_chunks.empty() || m_used + buf.size() > m_lastSize) {
-        m_lastSize = std::max(kChunk, (buf.size() + kChunk - 1) / kChunk * kChunk);
-        // Huge pages spare the page faults of touching tens of megabytes of fresh memory.
-        void* mem = std::aligned_alloc(kChunk, m_lastSize);
-        if (!mem) throw std::bad_alloc();
+    if (m_chunks.empty() || m_used + used > m_lastSize) {
+        m_lastSize = std::max(kChunk, (used + kChunk - 1) / kChunk * kChunk);
+        // Chunks are mapped on their own (whatever malloc's state), on huge pages where the
+        // system offers them: fewer page faults when tens of megabytes are filled.
+        void* mem = mmap(nullptr, m_lastSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (mem == MAP_FAILED) throw std::bad_alloc();
         madvise(mem, m_lastSize, MADV_HUGEPAGE);
-        m_chunks.emplace_back(static_cast<uint8_t*>(mem));
+        m_chunks.push_back({static_cast<uint8_t*>(mem), m_lastSize});
         m_used = 0;
     }
     const Offset off = (Offset(m_chunks.size() - 1) << kChunkBits) | m_used;
-    std::memcpy(m_chunks.back().get() + m_used, buf.data(), buf.size());
-    m_used += buf.size();
-    m_bytes += buf.size();
+    std::memcpy(m_chunks.back().data + m_used, buf.data(), used);
+    m_used += used;
+    m_bytes += used;
     return off;
 }
 
 const uint8_t* RowStore::rowPtr(Offset row) const {
-    return m_chunks[size_t(row >> kChunkBits)].get() + (row & ((Offset(1) << kChunkBits) - 1));
+    return m_chunks[size_t(row >> kChunkBits)].data + (row & ((Offset(1) << kChunkBits) - 1));
 }
 
+RowStore::~RowStore() { clear(); }
+
 QVariant RowStore::value(Offset row, int column) const {
-    const uint8_t* p = rowPtr(row);
-    for (int c = 0; c < column; ++c) skip(p);
+    // The columns' positions in the last row read, so that reading a row column by column
+    // does not skip over the same values again and again.
+    if (m_indexedRow != row) {
+        m_indexedRow = row;
+        m_indexed = 0;
+        m_positions.clear();
+        m_positions.push_back(rowPtr(row));
+    }
+    while (m_indexed < column) {
+        const uint8_t* p = m_positions.back();
+        skip(p);
+        m_positions.push_back(p);
+        ++m_indexed;
+    }
+    const uint8_t* p = m_positions[size_t(column)];
     return read(p);
 }
 
@@ -176,6 +197,8 @@ void RowStore::decode(Offset row, int columns, std::vector<QVariant>& out) const
 }
 
 void RowStore::clear() {
+    m_indexedRow = ~Offset(0);
+    for (const Chunk& c : m_chunks) munmap(c.data, c.size);
     m_chunks.clear();
     m_used = m_lastSize = m_bytes = 0;
 }

@@ -15,6 +15,11 @@ class RowStore {
 public:
     using Offset = uint64_t;
 
+    RowStore() = default;
+    ~RowStore();
+    RowStore(const RowStore&) = delete;
+    RowStore& operator=(const RowStore&) = delete;
+
     // Copies the current row of a stepped statement; returns its offset. In the columns flagged in
     // dateColumns, text of the stored date form is kept packed and reads back as a QDateTime.
     Offset append(sqlite3_stmt* stmt, int columns, const std::vector<bool>* dateColumns = nullptr);
@@ -25,14 +30,18 @@ public:
 
 private:
     const uint8_t* rowPtr(Offset row) const;
-    struct FreeChunk {
-        void operator()(uint8_t* p) const { std::free(p); }
+    struct Chunk {
+        uint8_t* data;
+        size_t size;
     };
-    std::vector<std::unique_ptr<uint8_t, FreeChunk>> m_chunks;
+    std::vector<Chunk> m_chunks;
     size_t m_used = 0;  // bytes used in the last chunk
     size_t m_lastSize = 0;
     size_t m_bytes = 0;
     std::vector<uint8_t> m_scratch;
+    mutable Offset m_indexedRow = ~Offset(0);
+    mutable int m_indexed = 0;
+    mutable std::vector<const uint8_t*> m_positions;
 };
 
 }  // namespace orvex::db
