@@ -1,13 +1,36 @@
 #include "framework/C_DetailGrid5.h"
 
-#include <QVBoxLayout>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLayout>
+#include <QVBoxLayout>
+#include <typeinfo>
 
+#include "dbroutines/U_RotinasBanco.h"
+#include "framework/OrdenacaoSql.h"
+#include "platform/db/Database.h"
+#include "platform/db/Transaction.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/MessageDialogs.h"
+
+using orvex::db::DataSetState;
+using orvex::ui::Application;
+
+namespace {
+const QStringList kPermissoesSql{
+    QStringLiteral("SELECT NVL(orvex.pkg_orvex.get_NO_INSERT,0) NO_INSERT, NVL(orvex.pkg_orvex.get_NO_UPDATE,0) "
+                   "NO_UPDATE, NVL(orvex.pkg_orvex.get_NO_DELETE,0) NO_DELETE from DUAL")};
+
+bool editando(const orvex::db::Query* q) {
+    return q && (q->state() == DataSetState::Insert || q->state() == DataSetState::Edit);
+}
+}  // namespace
 
 TF_DetailGrid5::TF_DetailGrid5(QWidget* parent) : orvex::ui::Form(parent) {
     setObjectName(QStringLiteral("F_DetailGrid5"));
-    resize(525, 347);
+    setFixedSize(525, 347);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -40,10 +63,242 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* parent) : orvex::ui::Form(parent) {
     Adiciona1 = item(PopupMenu2, "Adiciona1", "&Adiciona", QKeySequence(Qt::Key_Insert));
     Modifica1 = item(PopupMenu2, "Modifica1", "&Modifica", QKeySequence(Qt::Key_Return));
     Exclui1 = item(PopupMenu2, "Exclui1", "&Exclui", QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
 
-    connect(B_Sair, &QToolButton::clicked, this, [this] { orvex::ui::Application::instance().guard([this] { Close(); }); });
+    auto& app = Application::instance();
+    connect(B_Novo, &QToolButton::clicked, this, [this, &app] { app.guard([this] { B_NovoClick(B_Novo); }); });
+    connect(B_Grava, &QToolButton::clicked, this, [this, &app] { app.guard([this] { B_GravaClick(); }); });
+    connect(B_Sair, &QToolButton::clicked, this, [this, &app] { app.guard([this] { B_SairClick(); }); });
     for (auto [menuItem, button] : {std::pair{Novo1, B_Novo}, std::pair{Grava1, B_Grava}, std::pair{Sair1, B_Sair}})
         connect(menuItem, &QAction::triggered, button, [b = button] { b->click(); });
 
     siLang_F_DetailGrid5 = new orvex::lang::Translator(this, QStringLiteral("siLang_F_DetailGrid5"));
+    auto* t = siLang_F_DetailGrid5;
+    t->addCaption(QStringLiteral("B_Novo"), {QStringLiteral("&Novo"), QStringLiteral("&Nuevo"), QStringLiteral("&New")});
+    t->addCaption(QStringLiteral("Novo1"), {QStringLiteral("&Novo"), QStringLiteral("&Nuevo"), QStringLiteral("&New")});
+    t->addCaption(QStringLiteral("B_Grava"), {QStringLiteral("&Grava"), {}, {}});
+    t->addCaption(QStringLiteral("Grava1"), {QStringLiteral("&Grava"), {}, {}});
+    t->addCaption(QStringLiteral("B_Sair"), {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")});
+    t->addCaption(QStringLiteral("Sair1"), {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")});
+    t->addCaption(QStringLiteral("Adiciona1"),
+                  {QStringLiteral("&Adiciona"), QStringLiteral("&Añade"), QStringLiteral("&Adds")});
+    t->addCaption(QStringLiteral("Modifica1"), {QStringLiteral("&Modifica"), {}, {}});
+    t->addCaption(QStringLiteral("Exclui1"), {QStringLiteral("&Exclui"), QStringLiteral("&Borra"), QStringLiteral("&Delete")});
+    t->addString(QStringLiteral("IDS_0"), {QStringLiteral("Deseja excluir registro?"),
+                                           QStringLiteral("Desea borrar el registro?"),
+                                           QStringLiteral("Do you delete record?")});
+    t->addString(QStringLiteral("IDS_1"), {QStringLiteral("Dados alterados. Deseja gravar o registro?"),
+                                           QStringLiteral("Desea gravar el registro?"),
+                                           QStringLiteral("Do you save record?")});
+    for (const char* e : {"Yes", "No", "Cancel", "OK", "Abort", "Confirm", "Warning", "Error", "Information"}) {
+        const QString english = QString::fromLatin1(e);
+        const QString word = english == "Yes" || english == "No" || english == "Abort" ? "&" + english : english;
+        t->addDialogText(english, {word, {}, {}});
+    }
+    t->apply(t->language());
+
+    setKeyPreview(true);
+    // FormCreate
+    AposGravar = [](bool) {};
+    ControleInicial = focusWidget();
+}
+
+void TF_DetailGrid5::LePermissoes() {
+    orvex::db::Query q;
+    q.setDatabaseName(QStringLiteral("Data_Base"));
+    q.setSql(kPermissoesSql);
+    q.open();
+    NoInsert = q.fieldByName(QStringLiteral("NO_INSERT")).asInteger() == 1;
+    NoUpdate = q.fieldByName(QStringLiteral("NO_UPDATE")).asInteger() == 1;
+    NoDelete = q.fieldByName(QStringLiteral("NO_DELETE")).asInteger() == 1;
+}
+
+void TF_DetailGrid5::RestauraEstadoControles() {
+    if (QtdeControles > 0 && ShowHandlerSalvo) OnShow = ShowHandlerSalvo;
+    for (const EstadoControle& e : EstadoControles) {
+        if (!e.controle) continue;
+        if (e.classe == QLatin1String("TSpeedButton")) static_cast<QWidget*>(e.controle.data())->setEnabled(e.habilitado);
+        else if (e.classe == QLatin1String("TMenuItem")) static_cast<QAction*>(e.controle.data())->setEnabled(e.habilitado);
+        else if (e.classe == QLatin1String("TDBGrid"))
+            static_cast<orvex::ui::DBGrid*>(e.controle.data())->setReadOnly(e.somenteLeitura);
+    }
+    EstadoControles.clear();
+}
+
+// The editor's own Novo stays closed to a user who may not insert, as the list's is.
+static void aplicaNoInsert(TF_DetailGrid5* w) {
+    if (!w->NoInsert) return;
+    w->B_Novo->setEnabled(false);
+    w->Novo1->setEnabled(false);
+}
+
+void TF_DetailGrid5::NovoRegistro(orvex::db::Query*& tabela) {
+    Tabela = tabela;
+    LePermissoes();
+    RestauraEstadoControles();
+    QtdeControles = 0;
+    ModoConsulta = false;
+    aplicaNoInsert(this);
+    Novo();
+    ShowModal();
+    if (editando(Tabela)) Tabela->cancel();
+}
+
+void TF_DetailGrid5::AlteraRegistro(orvex::db::Query*& tabela) {
+    Tabela = tabela;
+    LePermissoes();
+    if (!OnShow && ShowHandlerSalvo) OnShow = ShowHandlerSalvo;
+    ModoConsulta = NoUpdate;
+    aplicaNoInsert(this);
+    Altera();
+    ShowModal();
+    if (editando(Tabela)) Tabela->cancel();
+}
+
+void TF_DetailGrid5::FormActivate() {
+    if (!ModoConsulta) return;
+    ShowHandlerSalvo = OnShow;
+    OnShow = nullptr;
+    QtdeControles = 1;
+    EstadoControles.clear();
+    for (QObject* c : findChildren<QObject*>()) {
+        EstadoControle e{c, {}, true, false};
+        if (typeid(*c) == typeid(orvex::ui::SpeedButton) && c != B_Sair) {
+            auto* b = static_cast<QWidget*>(c);
+            e.classe = QStringLiteral("TSpeedButton");
+            e.habilitado = b->isEnabled();
+            b->setEnabled(false);
+        } else if (typeid(*c) == typeid(QAction) && c != Sair1) {
+            auto* a = static_cast<QAction*>(c);
+            e.classe = QStringLiteral("TMenuItem");
+            e.habilitado = a->isEnabled();
+            a->setEnabled(false);
+        } else if (typeid(*c) == typeid(orvex::ui::DBGrid)) {
+            auto* g = static_cast<orvex::ui::DBGrid*>(c);
+            e.classe = QStringLiteral("TDBGrid");
+            e.somenteLeitura = g->readOnly();
+            g->setReadOnly(true);
+        } else {
+            continue;
+        }
+        EstadoControles.push_back(e);
+        ++QtdeControles;
+    }
+    ModoConsulta = false;
+}
+
+void TF_DetailGrid5::ExcluiRegistro(orvex::db::Query*& tabela, bool Confirma, int Resposta) {
+    if (Confirma)
+        Resposta = orvex::ui::messageDlg(siLang_F_DetailGrid5->getString(QStringLiteral("IDS_0")),
+                                         orvex::ui::MsgType::Confirmation, orvex::ui::Btn::Yes | orvex::ui::Btn::No);
+    if (Resposta != orvex::ui::Mr::Yes) return;
+    Tabela = tabela;
+    orvex::db::Transaction t(*Tabela->database());
+    try {
+        Tabela->deleteRecord();
+        Tabela->applyUpdates();
+        AposGravar(true);
+        t.commit();
+    } catch (...) {
+        t.rollback();
+        Cancela();
+        throw;
+    }
+    Tabela->commitUpdates();
+}
+
+void TF_DetailGrid5::ConsultaRegistro(orvex::db::Query*& tabela) {
+    Tabela = tabela;
+    const bool grava = B_Grava->isEnabled(), novo = B_Novo->isEnabled(), grava1 = Grava1->isEnabled(),
+               novo1 = Novo1->isEnabled();
+    for (QWidget* w : {static_cast<QWidget*>(B_Grava), static_cast<QWidget*>(B_Novo)}) w->setEnabled(false);
+    Grava1->setEnabled(false);
+    Novo1->setEnabled(false);
+    ShowModal();
+    B_Grava->setEnabled(grava);
+    B_Novo->setEnabled(novo);
+    Grava1->setEnabled(grava1);
+    Novo1->setEnabled(novo1);
+}
+
+void TF_DetailGrid5::Novo() { Tabela->insert(); }
+void TF_DetailGrid5::Altera() { Tabela->edit(); }
+
+void TF_DetailGrid5::Grava() {
+    orvex::db::Database* db = Tabela->database();
+    if (!db) throw orvex::Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    orvex::db::Transaction t(*db);
+    try {
+        Tabela->post();
+        Tabela->applyUpdates();
+        AposGravar(false);
+        t.commit();
+    } catch (...) {
+        t.rollback();
+        Tabela->edit();  // back into editing with the user's values
+        throw;
+    }
+    Tabela->commitUpdates();
+}
+
+void TF_DetailGrid5::Cancela() {
+    Tabela->cancel();
+    Tabela->cancelUpdates();
+}
+
+void TF_DetailGrid5::ExecutaOnExit() {
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && focused->window() != this) focused = nullptr;
+    auto* edit = dynamic_cast<orvex::ui::DBEditBase*>(focused);
+    std::function<void(QObject*)> handler;
+    if (edit) std::swap(handler, edit->OnExit);
+    auto restore = qScopeGuard([&] {
+        if (edit) edit->OnExit = handler;
+        if (focused && focused->isEnabled() && focused->isVisible()) focused->setFocus();
+    });
+    if (focused) focused->clearFocus();  // a data-aware control writes its text into its field here
+    if (handler) handler(edit);
+}
+
+void TF_DetailGrid5::B_NovoClick(QObject*) {
+    ExecutaOnExit();
+    Grava();
+    Novo();
+    if (OnShow) OnShow();
+}
+
+void TF_DetailGrid5::B_GravaClick() {
+    ExecutaOnExit();
+    Grava();
+    Close();
+}
+
+void TF_DetailGrid5::FormShow() {
+    if (ControleInicial && ControleInicial->isEnabled()) ControleInicial->setFocus();
+}
+
+void TF_DetailGrid5::FormClose(orvex::ui::CloseAction& action) {
+    if (!Tabela || NoUpdate) return;
+    if (editando(Tabela)) ExecutaOnExit();
+    if (Tabela->cachedUpdates && (Tabela->updatesPending() || DataSetAlterado(Tabela))) {
+        const int r =
+            orvex::ui::messageDlg(siLang_F_DetailGrid5->getString(QStringLiteral("IDS_1")),
+                                  orvex::ui::MsgType::Confirmation,
+                                  orvex::ui::Btn::Yes | orvex::ui::Btn::No | orvex::ui::Btn::Cancel);
+        if (r == orvex::ui::Mr::Yes) Grava();
+        else if (r == orvex::ui::Mr::No) Cancela();
+        else action = orvex::ui::CloseAction::None;
+    }
+}
+
+bool TF_DetailGrid5::FormKeyPress(QWidget* focused, QKeyEvent* e) { return enterMovesFocus(focused, e); }
+
+void TF_DetailGrid5::CliqueTitulo(QTableView* grid, int column) {
+    orvex::ui::WaitCursor wait;
+    auto* model = qobject_cast<orvex::ui::DatasetModel*>(grid->model());
+    if (!model || !model->fieldAt(column)) return;
+    orvex::db::Query* q = model->query();
+    q->setSql(OrdenaPorCampo(q->sql(), model->fieldAt(column)->fieldName(), false));
+    q->open();
 }

@@ -1,13 +1,18 @@
 #pragma once
-// Base window of every register's record editor: shows one row of a list's query and saves
-// it inside a transaction. The entry operations arrive with the editor's own unit work.
+// Base window of every register's record editor: shows one row of a list's cached-update query,
+// saves it inside a transaction, asks before discarding changes, offers a read-only viewing to
+// users who may not alter, and moves the focus with Enter.
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
+#include <vector>
 
 #include "platform/db/Query.h"
 #include "platform/lang/Translator.h"
 #include "platform/ui/Form.h"
 #include "platform/ui/ToolBand.h"
+
+class QTableView;
 
 class TF_DetailGrid5 : public orvex::ui::Form {
     Q_OBJECT
@@ -21,6 +26,47 @@ public:
     orvex::lang::Translator* siLang_F_DetailGrid5;
     QWidget* ClientArea;  // where a derived editor puts its controls
 
+    // A control's state saved by a read-only viewing (the saved show handler is kept apart).
+    struct EstadoControle {
+        QPointer<QObject> controle;
+        QString classe;  // "TSpeedButton", "TMenuItem" or "TDBGrid"
+        bool habilitado = true;
+        bool somenteLeitura = false;
+    };
+    std::function<void()> ShowHandlerSalvo;   // entry 0
+    std::vector<EstadoControle> EstadoControles;  // entries 1 onwards, as many as the window has
+    int QtdeControles = 0;
+    bool ModoConsulta = false;
     orvex::db::Query* Tabela = nullptr;
+    QPointer<QWidget> ControleInicial;
+    std::function<void(bool)> AposGravar;
     bool NoInsert = false, NoUpdate = false, NoDelete = false;
+
+    // Entry operations, called by list windows.
+    void NovoRegistro(orvex::db::Query*& tabela);
+    void AlteraRegistro(orvex::db::Query*& tabela);
+    void ExcluiRegistro(orvex::db::Query*& tabela, bool Confirma, int Resposta);
+    void ConsultaRegistro(orvex::db::Query*& tabela);
+
+    // Query operations.
+    void Novo();
+    void Altera();
+    void Grava();
+    void Cancela();
+    void ExecutaOnExit();
+
+    virtual void B_NovoClick(QObject* sender);
+    virtual void B_GravaClick();
+    virtual void B_SairClick() { Close(); }
+    void CliqueTitulo(QTableView* grid, int column);
+
+protected:
+    void FormShow() override;
+    void FormActivate() override;
+    void FormClose(orvex::ui::CloseAction& action) override;
+    bool FormKeyPress(QWidget* focused, QKeyEvent* e) override;
+
+private:
+    void LePermissoes();
+    void RestauraEstadoControles();
 };

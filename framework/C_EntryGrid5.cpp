@@ -4,6 +4,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "framework/OrdenacaoSql.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DatasetModel.h"
 
@@ -172,18 +173,7 @@ void TF_EntryGrid5::CliqueTitulo(QTableView* grid, int column) {
     if (!model || !model->fieldAt(column)) return;
     const QString name = model->fieldAt(column)->fieldName();
     orvex::db::Query* q = model->query();
-    QStringList sql = q->sql();
-    const bool hasWhere = sql.join(QLatin1Char('\n')).contains(QLatin1String("/* Clausula WHERE */"));
-    for (int i = sql.size() - 1; i >= 0; --i) {
-        if (sql[i].contains(QLatin1String("/* Clausula ORDER BY */"))) {
-            sql = sql.mid(0, i);
-            break;
-        }
-    }
-    if (!hasWhere) sql << QStringLiteral("/* Clausula WHERE */");
-    sql << QStringLiteral("/* Clausula ORDER BY */")
-        << QStringLiteral("ORDER BY \"") + QString(name).replace(QLatin1String("\""), QLatin1String("\"\"")) +
-               QLatin1Char('"');
+    const QStringList sql = OrdenaPorCampo(q->sql(), name, true);
     q->setSql(sql);
     q->open();
 }

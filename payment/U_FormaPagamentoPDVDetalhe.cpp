@@ -5,5 +5,5 @@ QPointer<TF_FormaPagamentoPDVDetalhe> F_FormaPagamentoPDVDetalhe;
 TF_FormaPagamentoPDVDetalhe::TF_FormaPagamentoPDVDetalhe(QWidget* parent) : TF_DetailGrid5(parent) {
     setObjectName(QStringLiteral("F_FormaPagamentoPDVDetalhe"));
     setWindowTitle(QStringLiteral("Detalhes Forma de Pagamento"));
-    resize(605, 357 + 41);
+    setFixedSize(605, 357);
 }

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "platform/ui/DataControls.h"
+
 namespace orvex::ui {
 
 // Read-only state, tab-stop and background colour, the three things every entry control shares.
@@ -21,18 +23,18 @@ public:
     QColor color();
 };
 
-#define ORVEX_LINE_CONTROL(Name)                                                          \
-    class Name : public QLineEdit, public EntryControl {                                  \
+#define ORVEX_LINE_CONTROL(Name, Base)                                                    \
+    class Name : public Base, public EntryControl {                                       \
     public:                                                                               \
-        explicit Name(QWidget* parent = nullptr) : QLineEdit(parent) {}                   \
+        explicit Name(QWidget* parent = nullptr) : Base(parent) {}                        \
         QWidget* widget() override { return this; }                                       \
         void setReadOnlyState(bool r) override { setReadOnly(r); }                        \
         bool readOnlyState() const override { return isReadOnly(); }                      \
     };
-#define ORVEX_TEXT_CONTROL(Name)                                                          \
-    class Name : public QPlainTextEdit, public EntryControl {                             \
+#define ORVEX_TEXT_CONTROL(Name, Base)                                                    \
+    class Name : public Base, public EntryControl {                                       \
     public:                                                                               \
-        explicit Name(QWidget* parent = nullptr) : QPlainTextEdit(parent) {}              \
+        explicit Name(QWidget* parent = nullptr) : Base(parent) {}                        \
         QWidget* widget() override { return this; }                                       \
         void setReadOnlyState(bool r) override { setReadOnly(r); }                        \
         bool readOnlyState() const override { return isReadOnly(); }                      \
@@ -75,12 +77,12 @@ private:
         bool readOnlyState() const override { return isReadOnly(); }                      \
     };
 
-ORVEX_LINE_CONTROL(Edit)
-ORVEX_LINE_CONTROL(DBEdit)
-ORVEX_LINE_CONTROL(MaskEdit)
-ORVEX_LINE_CONTROL(CxDBCalcEdit)
-ORVEX_TEXT_CONTROL(Memo)
-ORVEX_TEXT_CONTROL(DBMemo)
+ORVEX_LINE_CONTROL(Edit, QLineEdit)
+ORVEX_LINE_CONTROL(DBEdit, DBEditBase)
+ORVEX_LINE_CONTROL(MaskEdit, QLineEdit)
+ORVEX_LINE_CONTROL(CxDBCalcEdit, DBEditBase)
+ORVEX_TEXT_CONTROL(Memo, QPlainTextEdit)
+ORVEX_TEXT_CONTROL(DBMemo, DBMemoBase)
 ORVEX_DATE_CONTROL(CxDateEdit)
 ORVEX_DATE_CONTROL(CxDBDateEdit)
 ORVEX_DATE_CONTROL(DBDateEdit)

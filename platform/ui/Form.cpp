@@ -1,10 +1,16 @@
 #include "platform/ui/Form.h"
 
+#include <QApplication>
+#include <QTimer>
 #include <QCloseEvent>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QGuiApplication>
 #include <QScreen>
 
 #include "platform/ui/Application.h"
+#include "platform/ui/DBGrid.h"
 
 namespace orvex::ui {
 
@@ -21,18 +27,66 @@ Form::Form(QWidget* parent) : QDialog(parent) {}
 
 int Form::ShowModal() {
     m_modalResult = 0;
-    FormShow();
+    if (OnShow) OnShow();
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+    // The modal window takes the keyboard as soon as its loop runs.
+    QTimer::singleShot(0, this, [this] {
+        activateWindow();
+        if (!QApplication::activeWindow()) QApplication::setActiveWindow(this);
+    });
     exec();
     return m_modalResult;
 }
 
 void Form::Show() {
-    FormShow();
+    if (OnShow) OnShow();
     if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
     show();
     raise();
     activateWindow();
+}
+
+void Form::setKeyPreview(bool on) {
+    if (on == m_keyPreview) return;
+    m_keyPreview = on;
+    if (on)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool Form::event(QEvent* e) {
+    if (e->type() == QEvent::WindowActivate) Application::instance().guard([this] { FormActivate(); });
+    if (e->type() == QEvent::KeyPress && !m_keyPreview) {
+        bool swallow = false;
+        Application::instance().guard([&] { swallow = FormKeyPress(focusWidget(), static_cast<QKeyEvent*>(e)); });
+        if (swallow) return true;
+    }
+    return QDialog::event(e);
+}
+
+bool Form::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->window() == this && (w == this || isAncestorOf(w)) && w->hasFocus()) {
+            bool swallow = false;
+            Application::instance().guard([&] { swallow = FormKeyPress(w, static_cast<QKeyEvent*>(e)); });
+            if (swallow) return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+bool Form::enterMovesFocus(QWidget* focused, QKeyEvent* e) {
+    if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) return false;
+    if (e->modifiers() & ~Qt::KeypadModifier) return false;
+    if (auto* grid = qobject_cast<QAbstractItemView*>(focused)) {
+        if (auto* g = dynamic_cast<DBGrid*>(grid)) g->selectNextColumn();
+        return false;
+    }
+    if (qobject_cast<QPlainTextEdit*>(focused) || qobject_cast<QTextEdit*>(focused)) return false;
+    focusNextChild();
+    return true;
 }
 
 void Form::setModalResult(int r) {

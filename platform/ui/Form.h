@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QMenu>
+#include <functional>
 
 namespace orvex::ui {
 
@@ -18,14 +19,28 @@ class Form : public QDialog {
 public:
     explicit Form(QWidget* parent = nullptr);
 
-    int ShowModal();  // FormShow, then the nested loop; returns the modal result
-    void Show();      // FormShow, then shown non-modally
+    int ShowModal();  // the show handler, then the nested loop; returns the modal result
+    void Show();      // the show handler, then shown non-modally
     void Close() { close(); }
     void setModalResult(int r);  // closes a modal window with this result
     int modalResult() const { return m_modalResult; }
 
+    // The window's show handler (FormShow unless replaced or detached).
+    std::function<void()> OnShow = [this] { FormShow(); };
+    // Key preview: the window sees the keys typed in its controls first (FormKeyPress).
+    void setKeyPreview(bool on);
+
 protected:
     virtual void FormShow() {}
+    virtual void FormActivate() {}
+    // A key typed in the window or, with key preview, in one of its controls; true swallows it.
+    virtual bool FormKeyPress(QWidget* focused, QKeyEvent* e) { Q_UNUSED(focused); Q_UNUSED(e); return false; }
+    // The Enter rule of the module's windows: a grid moves its selected column, a memo keeps the
+    // key, any other control passes the focus on in tab order (and swallows the key).
+    bool enterMovesFocus(QWidget* focused, QKeyEvent* e);
+
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     virtual void FormClose(CloseAction& action) { Q_UNUSED(action); }
 
     void closeEvent(QCloseEvent* e) override;
@@ -33,6 +48,7 @@ protected:
     void done(int r) override;
 
 private:
+    bool m_keyPreview = false;
     int m_modalResult = 0;
     bool m_closing = false;
 };

@@ -16,7 +16,8 @@ inline void onNextModal(std::function<void(QWidget*)> act, QWidget* after = null
     std::weak_ptr<std::function<void()>> self = poll;
     *poll = [act, after, timer, self, timeoutMs] {
         QWidget* w = QApplication::activeModalWidget();
-        if (w && w != after && w->isVisible()) {
+        // Act once the window has the keyboard (or, on a platform that never activates it, soon after).
+        if (w && w != after && w->isVisible() && (w->isActiveWindow() || timer->elapsed() > 300)) {
             act(w);
             return;
         }

@@ -1,0 +1,47 @@
+#include "platform/ui/DBGrid.h"
+
+#include <QHeaderView>
+
+#include "platform/ui/Application.h"
+
+namespace orvex::ui {
+
+DBGrid::DBGrid(QWidget* parent) : QTableView(parent) {
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAlternatingRowColors(true);
+    horizontalHeader()->setSectionsClickable(true);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (OnTitleClick) Application::instance().guard([&] { OnTitleClick(column); });
+    });
+}
+
+void DBGrid::setDataSource(db::DataSource* ds) {
+    m_model = new DatasetModel(ds->dataSet(), this);
+    setModel(m_model);
+    db::Query* q = ds->dataSet();
+    // The grid's current row is the query's current record.
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, [q](const QModelIndex& now) {
+        if (q->active() && now.isValid() && now.row() != q->recNo() && q->state() == db::DataSetState::Browse)
+            Application::instance().guard([&] { q->setRecNo(now.row()); });
+    });
+    connect(q, &db::Query::currentChanged, this, [this, q] {
+        if (q->recNo() >= 0 && q->recNo() < m_model->rowCount())
+            setCurrentIndex(m_model->index(q->recNo(), std::max(0, currentIndex().column())));
+    });
+}
+
+int DBGrid::selectedColumn() const { return std::max(0, currentIndex().column()); }
+
+void DBGrid::setSelectedColumn(int column) {
+    const int row = std::max(0, currentIndex().row());
+    if (m_model && m_model->rowCount() > 0) setCurrentIndex(m_model->index(row, column));
+}
+
+void DBGrid::selectNextColumn() {
+    if (!m_model || m_model->columnCount() == 0) return;
+    setSelectedColumn((selectedColumn() + 1) % m_model->columnCount());
+}
+
+}  // namespace orvex::ui

@@ -1,0 +1,186 @@
+#include "platform/ui/DataControls.h"
+
+#include <QFocusEvent>
+
+#include "platform/ui/Application.h"
+
+namespace orvex::ui {
+
+FieldLink::FieldLink(QWidget* control, std::function<void()> refresh)
+    : QObject(control), m_control(control), m_refresh(std::move(refresh)) {}
+
+void FieldLink::setDataSource(db::DataSource* ds) {
+    m_source = ds;
+    rebind();
+}
+
+void FieldLink::setDataField(const QString& name) {
+    m_field = name;
+    rebind();
+}
+
+db::Query* FieldLink::dataSet() const { return m_source ? m_source->dataSet() : nullptr; }
+
+db::Field* FieldLink::field() const {
+    db::Query* q = dataSet();
+    return q && q->active() ? q->findField(m_field) : nullptr;
+}
+
+bool FieldLink::editing() const {
+    db::Query* q = dataSet();
+    return q && (q->state() == db::DataSetState::Edit || q->state() == db::DataSetState::Insert);
+}
+
+bool FieldLink::beginEdit() {
+    db::Query* q = dataSet();
+    if (!q || !q->active()) return false;
+    if (!editing()) {
+        bool ok = false;
+        Application::instance().guard([&] {
+            q->edit();
+            ok = true;
+        });
+        return ok;
+    }
+    return true;
+}
+
+void FieldLink::rebind() {
+    for (const auto& c : m_connections) disconnect(c);
+    m_connections.clear();
+    if (db::Query* q = dataSet()) {
+        auto refresh = [this] { m_refresh(); };
+        m_connections << connect(q, &db::Query::currentChanged, this, refresh)
+                      << connect(q, &db::Query::stateChanged, this, refresh)
+                      << connect(q, &db::Query::rowsChanged, this, refresh)
+                      << connect(q, &db::Query::fieldChanged, this, [this](int column) {
+                             if (db::Field* f = field(); f && f->index() == column) m_refresh();
+                         });
+    }
+    m_refresh();
+}
+
+namespace {
+QString fieldText(const FieldLink& link) {
+    const db::Field* f = link.field();
+    if (!f) return {};
+    try {
+        return f->asString();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+}  // namespace
+
+DBEditBase::DBEditBase(QWidget* parent) : QLineEdit(parent) {
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (upperCase && text != text.toUpper()) {
+            const int pos = cursorPosition();
+            setText(text.toUpper());
+            setCursorPosition(pos);
+        }
+        if (!link.beginEdit()) {
+            refresh();
+            return;
+        }
+        m_modified = true;
+    });
+}
+
+void DBEditBase::refresh() {
+    if (m_modified && link.editing()) return;  // the user's pending text stays while the record is edited
+    m_modified = false;
+    if (const db::Field* f = link.field(); f && f->size() > 0) setMaxLength(f->size());
+    setText(fieldText(link));
+}
+
+void DBEditBase::writeBack() {
+    if (!m_modified) return;
+    db::Field* f = link.field();
+    if (!f || !link.editing()) {
+        m_modified = false;
+        return;
+    }
+    m_modified = false;
+    f->setAsString(text());  // a text the field cannot take raises here, as the platform does
+}
+
+// Another window taking the keyboard (a message box, a menu) is not leaving the control.
+static bool leavesControl(const QFocusEvent* e) {
+    return e->reason() != Qt::ActiveWindowFocusReason && e->reason() != Qt::PopupFocusReason;
+}
+
+void DBEditBase::focusOutEvent(QFocusEvent* e) {
+    QLineEdit::focusOutEvent(e);
+    if (!leavesControl(e)) return;
+    bool written = false;
+    Application::instance().guard([&] {
+        writeBack();
+        written = true;
+    });
+    if (!written) {
+        refresh();
+        return;
+    }
+    if (OnExit) {
+        auto handler = OnExit;
+        Application::instance().guard([&] { handler(this); });
+    }
+}
+
+DBMemoBase::DBMemoBase(QWidget* parent) : QPlainTextEdit(parent) {
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_loading) return;
+        if (!link.beginEdit()) {
+            refresh();
+            return;
+        }
+        m_modified = true;
+    });
+}
+
+void DBMemoBase::refresh() {
+    if (m_modified && link.editing()) return;
+    m_modified = false;
+    m_loading = true;
+    setPlainText(fieldText(link));
+    m_loading = false;
+}
+
+void DBMemoBase::writeBack() {
+    if (!m_modified) return;
+    m_modified = false;
+    if (db::Field* f = link.field(); f && link.editing()) f->setAsString(toPlainText());
+}
+
+void DBMemoBase::focusOutEvent(QFocusEvent* e) {
+    QPlainTextEdit::focusOutEvent(e);
+    if (!leavesControl(e)) return;
+    Application::instance().guard([&] { writeBack(); });
+    if (OnExit) {
+        auto handler = OnExit;
+        Application::instance().guard([&] { handler(this); });
+    }
+}
+
+DBCheckBox::DBCheckBox(QWidget* parent) : QCheckBox(parent) {
+    connect(this, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_loading) return;
+        Application::instance().guard([&] {
+            if (!link.beginEdit()) return;
+            if (db::Field* f = link.field()) f->setAsString(on ? valueChecked : valueUnchecked);
+        });
+    });
+}
+
+void DBCheckBox::refresh() {
+    m_loading = true;
+    setChecked(fieldText(link) == valueChecked);
+    m_loading = false;
+}
+
+DBText::DBText(QWidget* parent) : QLabel(parent) {}
+
+void DBText::refresh() { setText(fieldText(link)); }
+
+}  // namespace orvex::ui

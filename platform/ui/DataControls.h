@@ -1,0 +1,97 @@
+#pragma once
+// Data-aware entry controls: each shows one field of the current record of a data source's
+// query, puts the query into edit state when the user types (auto-edit), and writes its text
+// into the field when it loses the focus. OnExit runs after that write, like the platform's
+// exit event; it can be detached and run by the caller (see the record editor's ExecutaOnExit).
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+#include <functional>
+
+#include "platform/db/DataSource.h"
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace orvex::ui {
+
+// Keeps a control in step with one field of a data source.
+class FieldLink : public QObject {
+public:
+    FieldLink(QWidget* control, std::function<void()> refresh);
+    void setDataSource(db::DataSource* ds);
+    void setDataField(const QString& name);
+    db::DataSource* dataSource() const { return m_source; }
+    const QString& dataField() const { return m_field; }
+    db::Query* dataSet() const;
+    db::Field* field() const;  // nothing while the query is closed or has no such field
+    bool editing() const;
+    // Puts the query into edit state when it is browsing (auto-edit); false when it cannot.
+    bool beginEdit();
+
+private:
+    void rebind();
+    QWidget* m_control;
+    std::function<void()> m_refresh;
+    QPointer<db::DataSource> m_source;
+    QString m_field;
+    QList<QMetaObject::Connection> m_connections;
+};
+
+// A one-line edit on a field (DBEdit of Controls.h adds the entry-control interface).
+class DBEditBase : public QLineEdit {
+public:
+    explicit DBEditBase(QWidget* parent = nullptr);
+    FieldLink link{this, [this] { refresh(); }};
+    std::function<void(QObject* sender)> OnExit;
+    bool upperCase = false;  // typed text is turned into upper case
+    // Writes pending text into the field now (what losing the focus does).
+    void writeBack();
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override;
+    void refresh();
+
+private:
+    bool m_modified = false;
+};
+
+// A multi-line edit on a field.
+class DBMemoBase : public QPlainTextEdit {
+public:
+    explicit DBMemoBase(QWidget* parent = nullptr);
+    FieldLink link{this, [this] { refresh(); }};
+    std::function<void(QObject* sender)> OnExit;
+    void writeBack();
+
+protected:
+    void focusOutEvent(QFocusEvent* e) override;
+    void refresh();
+
+private:
+    bool m_modified = false;
+    bool m_loading = false;
+};
+
+// A check box on a field, storing one text when ticked and another when cleared.
+class DBCheckBox : public QCheckBox {
+public:
+    explicit DBCheckBox(QWidget* parent = nullptr);
+    FieldLink link{this, [this] { refresh(); }};
+    QString valueChecked = QStringLiteral("1"), valueUnchecked = QStringLiteral("0");
+
+private:
+    void refresh();
+    bool m_loading = false;
+};
+
+// A label that shows a field's text.
+class DBText : public QLabel {
+public:
+    explicit DBText(QWidget* parent = nullptr);
+    FieldLink link{this, [this] { refresh(); }};
+
+private:
+    void refresh();
+};
+
+}  // namespace orvex::ui

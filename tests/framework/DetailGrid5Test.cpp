@@ -1,0 +1,269 @@
+// The record editor shell on real widgets, over the payment list's query on a real database.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <sqlite3.h>
+
+#include "framework/C_DetailGrid5.h"
+#include "framework/U_Erro.h"
+#include "host/EmbeddedDatabase.h"
+#include "include/forma_pagamento_pdv.h"
+#include "module/ModuleLifecycle.h"
+#include "payment/U_FormaPagamentoPDV.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/MessageDialogs.h"
+#include "tests/support/ModalHelper.h"
+#include "tests/support/TestDatabase.h"
+
+namespace {
+
+// A small editor on the payment list: description, payment type, free description and a grid.
+class TestEditor : public TF_DetailGrid5 {
+public:
+    explicit TestEditor(orvex::db::DataSource* ds) {
+        auto place = [this, ds](orvex::ui::DBEdit* e, const char* name, const char* field, int y) {
+            e->setParent(ClientArea);
+            e->setObjectName(name);
+            e->link.setDataSource(ds);
+            e->link.setDataField(field);
+            e->setGeometry(10, y, 200, 22);
+        };
+        Descricao = new orvex::ui::DBEdit;
+        place(Descricao, "dbedtDescricao", "DESCRICAO", 10);
+        Tipo = new orvex::ui::DBEdit;
+        place(Tipo, "dbedtTipo", "TIPO_PAGAMENTO", 40);
+        Memo = new orvex::ui::DBMemo(ClientArea);
+        Memo->setObjectName("dbmDescMeio");
+        Memo->link.setDataSource(ds);
+        Memo->link.setDataField("DESC_MEIO_PAGAMENTO_SEFAZ");
+        Memo->setGeometry(10, 70, 200, 60);
+        Grid = new orvex::ui::DBGrid(ClientArea);
+        Grid->setObjectName("DBGrid1");
+        Grid->setGeometry(220, 10, 280, 200);
+        ControleInicial = Descricao;
+        Descricao->OnExit = [this](QObject*) { ++exits; };
+    }
+    orvex::ui::DBEdit *Descricao, *Tipo;
+    orvex::ui::DBMemo* Memo;
+    orvex::ui::DBGrid* Grid;
+    int exits = 0;
+};
+
+class DetailGrid5Test : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    sqlite3* hostDb = nullptr;
+    HostDatabase handle{};
+    TF_FormaPagamentoPDV* list = nullptr;
+    TestEditor* editor = nullptr;
+    orvex::db::Query* table = nullptr;
+
+    void SetUp() override {
+        hostDb = host::EmbeddedDatabase::open(dir.path());
+        handle = HostDatabase{sizeof(HostDatabase), "sqlite", hostDb};
+        module::load();
+        module::dbSync(0, &handle, "LANGUAGE=1");
+        list = new TF_FormaPagamentoPDV;
+        list->Show();
+        table = list->MainTable;
+        editor = new TestEditor(list->DS_MainTable);
+    }
+    void TearDown() override {
+        delete editor;
+        delete list;
+        module::libExit();
+        module::unload();
+        host::EmbeddedDatabase::close(hostDb);
+    }
+    QString stored(const QString& where) {
+        orvex::db::Query q;
+        q.setDatabaseName("Data_Base");
+        q.setSql({"SELECT CODIGO_FORMA_PAGAMENTO, DESCRICAO, TIPO_PAGAMENTO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE " +
+                  where});
+        q.open();
+        return renderRows(q);
+    }
+    // Types at the end of the control's text (entering a control selects its text, as on the platform).
+    void type(QWidget* w, const QString& text) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_End);
+        QTest::keyClicks(w, text);
+    }
+};
+
+TEST_F(DetailGrid5Test, NewRecordIsTypedSavedAndTheWindowCloses) {
+    onNextModal([&](QWidget* w) {
+        EXPECT_EQ(w, editor);
+        EXPECT_EQ(QApplication::focusWidget(), editor->Descricao);  // the initial control
+        type(editor->Descricao, "PIX");
+        type(editor->Tipo, "9");
+        editor->B_Grava->click();
+    });
+    editor->NovoRegistro(table);
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(stored("CODIGO_FORMA_PAGAMENTO = 10"), QString("10|PIX|9"));
+    EXPECT_FALSE(table->updatesPending());
+    EXPECT_EQ(editor->exits, 1);  // leaving the description once; saving did not run it again
+}
+
+TEST_F(DetailGrid5Test, AFailedSaveKeepsTheWindowAndTheValuesAndCanBeCorrected) {
+    bool stayedOpen = false;
+    QString typed;
+    onNextModal([&](QWidget*) {
+        type(editor->Descricao, "PIX");
+        type(editor->Tipo, "9");
+        table->fieldByName("CODIGO_FORMA_PAGAMENTO").setAsInteger(1);  // taken: the insert fails
+        onNextModal([&](QWidget* err) {  // the error dialog, with the host's text
+            EXPECT_EQ(err, F_Erro);
+            EXPECT_EQ(F_Erro->Memo1->toPlainText(),
+                      QString("Já existe uma Forma de Pagamento com este código.\nFeche a tela e tente novamente."));
+            F_Erro->SpeedButton1->click();
+            stayedOpen = editor->isVisible();
+            typed = editor->Descricao->text();
+            EXPECT_EQ(table->state(), orvex::db::DataSetState::Edit);
+            table->fieldByName("CODIGO_FORMA_PAGAMENTO").setAsInteger(10);
+            editor->B_Grava->click();
+        }, editor);
+        editor->B_Grava->click();
+    });
+    editor->NovoRegistro(table);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(typed, QString("PIX"));
+    EXPECT_EQ(stored("CODIGO_FORMA_PAGAMENTO IN (1, 10) ORDER BY 1"), QString("1|DINHEIRO|1;10|PIX|9"));
+}
+
+TEST_F(DetailGrid5Test, ClosingWithChangesAsksCancelNoYes) {
+    table->setRecNo(6);  // code 7
+    const char* answers[] = {"Cancel", "No"};
+    int asked = 0;
+    QString question;
+    onNextModal([&](QWidget*) {
+        type(editor->Descricao, " X");
+        for (const char* a : answers) {
+            onNextModal([&, a](QWidget* box) {
+                question = modalText(box);
+                ++asked;
+                clickButton(box, a);
+            }, editor);
+            editor->B_Sair->click();
+            QTest::qWait(50);
+        }
+    });
+    editor->AlteraRegistro(table);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(question, QString("Dados alterados. Deseja gravar o registro?"));
+    EXPECT_EQ(stored("CODIGO_FORMA_PAGAMENTO = 7"), QString("7|VALE REFEIÇÃO|7"));
+
+    onNextModal([&](QWidget*) {
+        type(editor->Descricao, " Y");
+
+        onNextModal([&](QWidget* box) { clickButton(box, "Yes"); }, editor);
+        QTest::keyClick(editor, Qt::Key_Escape);  // Esc is Sair
+    });
+    editor->AlteraRegistro(table);
+    EXPECT_EQ(stored("CODIGO_FORMA_PAGAMENTO = 7"), QString("7|VALE REFEIÇÃO Y|7"));
+}
+
+TEST_F(DetailGrid5Test, ReadOnlyViewingForAUserWhoMayNotAlter) {
+    host::EmbeddedDatabase::exec(hostDb, "UPDATE ORVEX.SESSAO SET NO_UPDATE = 1");
+    editor->Grid->setReadOnly(false);
+    bool novo = true, grava = true, sair = false, gridReadOnly = false, graveMenu = true;
+    onNextModal([&](QWidget*) {
+        novo = editor->B_Novo->isEnabled();
+        grava = editor->B_Grava->isEnabled();
+        graveMenu = editor->Grava1->isEnabled();
+        sair = editor->B_Sair->isEnabled() && editor->Sair1->isEnabled();
+        gridReadOnly = editor->Grid->readOnly();
+        type(editor->Descricao, " Z");  // typing is allowed, nothing is saved, nothing is asked
+        editor->B_Sair->click();
+    });
+    editor->AlteraRegistro(table);
+    EXPECT_FALSE(novo);
+    EXPECT_FALSE(grava);
+    EXPECT_FALSE(graveMenu);
+    EXPECT_TRUE(sair);
+    EXPECT_TRUE(gridReadOnly);
+    EXPECT_EQ(table->state(), orvex::db::DataSetState::Browse);
+    EXPECT_EQ(table->fieldByName("DESCRICAO").asString(), QString("DINHEIRO"));
+    EXPECT_EQ(editor->QtdeControles, int(editor->EstadoControles.size()) + 1);
+
+    // The next NovoRegistro gives the commands and the grid their former states back.
+    host::EmbeddedDatabase::exec(hostDb, "UPDATE ORVEX.SESSAO SET NO_UPDATE = 0");
+    onNextModal([&](QWidget*) {
+        novo = editor->B_Novo->isEnabled();
+        grava = editor->B_Grava->isEnabled();
+        gridReadOnly = editor->Grid->readOnly();
+        editor->B_Sair->click();
+    });
+    onNextModal([](QWidget* box) { clickButton(box, "No"); }, editor, 3000);  // the new row's defaults count
+    editor->NovoRegistro(table);
+    EXPECT_TRUE(novo);
+    EXPECT_TRUE(grava);
+    EXPECT_FALSE(gridReadOnly);
+    EXPECT_EQ(table->state(), orvex::db::DataSetState::Browse);
+    EXPECT_EQ(table->recordCount(), 9);
+}
+
+TEST_F(DetailGrid5Test, EditorNovoIsClosedToAUserWhoMayNotInsert) {
+    host::EmbeddedDatabase::exec(hostDb, "UPDATE ORVEX.SESSAO SET NO_INSERT = 1");
+    bool novo = true, novoMenu = true;
+    onNextModal([&](QWidget*) {
+        novo = editor->B_Novo->isEnabled();
+        novoMenu = editor->Novo1->isEnabled();
+        QTest::keyClick(editor, Qt::Key_Insert);  // the shortcut of a disabled item does nothing
+        editor->B_Sair->click();
+    });
+    editor->AlteraRegistro(table);
+    EXPECT_FALSE(novo);
+    EXPECT_FALSE(novoMenu);
+    EXPECT_EQ(table->recordCount(), 9);
+}
+
+TEST_F(DetailGrid5Test, DeleteAsksRespectsTheAnswerAndRollsBackARefusal) {
+    // Confirma true: the user's answer decides.
+    table->setRecNo(6);
+    QString question;
+    onNextModal([&](QWidget* box) {
+        question = modalText(box);
+        clickButton(box, "No");
+    });
+    editor->ExcluiRegistro(table, true, 6);
+    EXPECT_EQ(question, QString("Deseja excluir registro?"));
+    EXPECT_EQ(stored("CODIGO_FORMA_PAGAMENTO = 7").isEmpty(), false);
+    // Confirma false: Resposta decides.
+    editor->ExcluiRegistro(table, false, 7);
+    EXPECT_EQ(stored("CODIGO_FORMA_PAGAMENTO = 7").isEmpty(), false);
+    editor->ExcluiRegistro(table, false, 6);
+    EXPECT_EQ(stored("CODIGO_FORMA_PAGAMENTO = 7"), QString(""));
+    EXPECT_EQ(table->recordCount(), 8);
+    // A system record: refused, rolled back, the row is back in the list.
+    table->first();
+    onNextModal([](QWidget* box) { clickButton(box, "OK"); });
+    EXPECT_THROW(editor->ExcluiRegistro(table, false, 6), orvex::Abort);
+    EXPECT_EQ(table->recordCount(), 8);
+    EXPECT_EQ(table->fieldByName("CODIGO_FORMA_PAGAMENTO").asInteger(), 1);
+    EXPECT_FALSE(table->updatesPending());
+}
+
+TEST_F(DetailGrid5Test, EnterMovesTheFocusExceptInAMemo) {
+    onNextModal([&](QWidget*) {
+        editor->Descricao->setFocus();
+        QTest::keyClick(editor->Descricao, Qt::Key_Return);
+        EXPECT_EQ(QApplication::focusWidget(), editor->Tipo);
+        editor->Memo->setFocus();
+        QTest::keyClicks(editor->Memo, "a");
+        QTest::keyClick(editor->Memo, Qt::Key_Return);
+        QTest::keyClicks(editor->Memo, "b");
+        EXPECT_EQ(QApplication::focusWidget(), editor->Memo);
+        EXPECT_EQ(editor->Memo->toPlainText(), QString("CONVÊNIO EMPRESAa\nb").mid(16));
+        onNextModal([](QWidget* box) { clickButton(box, "No"); }, editor);
+        editor->B_Sair->click();
+    });
+    table->setRecNo(0);
+    editor->AlteraRegistro(table);
+}
+
+}  // namespace
