@@ -8,6 +8,7 @@
 
 #include "dbroutines/U_RotinasBanco.h"
 #include "framework/OrdenacaoSql.h"
+#include "framework/Permissoes.h"
 #include "platform/db/Database.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Application.h"
@@ -19,10 +20,6 @@ using orvex::db::DataSetState;
 using orvex::ui::Application;
 
 namespace {
-const QStringList kPermissoesSql{
-    QStringLiteral("SELECT NVL(orvex.pkg_orvex.get_NO_INSERT,0) NO_INSERT, NVL(orvex.pkg_orvex.get_NO_UPDATE,0) "
-                   "NO_UPDATE, NVL(orvex.pkg_orvex.get_NO_DELETE,0) NO_DELETE from DUAL")};
-
 bool editando(const orvex::db::Query* q) {
     return q && (q->state() == DataSetState::Insert || q->state() == DataSetState::Edit);
 }
@@ -105,13 +102,10 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* parent) : orvex::ui::Form(parent) {
 }
 
 void TF_DetailGrid5::LePermissoes() {
-    orvex::db::Query q;
-    q.setDatabaseName(QStringLiteral("Data_Base"));
-    q.setSql(kPermissoesSql);
-    q.open();
-    NoInsert = q.fieldByName(QStringLiteral("NO_INSERT")).asInteger() == 1;
-    NoUpdate = q.fieldByName(QStringLiteral("NO_UPDATE")).asInteger() == 1;
-    NoDelete = q.fieldByName(QStringLiteral("NO_DELETE")).asInteger() == 1;
+    const Permissoes p = ::LePermissoes();
+    NoInsert = p.NoInsert;
+    NoUpdate = p.NoUpdate;
+    NoDelete = p.NoDelete;
 }
 
 void TF_DetailGrid5::RestauraEstadoControles() {

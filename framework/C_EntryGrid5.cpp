@@ -5,16 +5,11 @@
 #include <QVBoxLayout>
 
 #include "framework/OrdenacaoSql.h"
+#include "framework/Permissoes.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DatasetModel.h"
 
 using orvex::ui::Application;
-
-namespace {
-const QStringList kPermissionSql{
-    QStringLiteral("SELECT NVL(orvex.pkg_orvex.get_NO_INSERT,0) NO_INSERT, NVL(orvex.pkg_orvex.get_NO_UPDATE,0) "
-                   "NO_UPDATE, NVL(orvex.pkg_orvex.get_NO_DELETE,0) NO_DELETE from DUAL")};
-}
 
 TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : orvex::ui::Form(parent) {
     setObjectName(QStringLiteral("F_EntryGrid5"));
@@ -133,15 +128,10 @@ void TF_EntryGrid5::bindMenu(QAction* item, orvex::ui::SpeedButton* b) {
 void TF_EntryGrid5::FormShow() {
     Q_Criterio_Filtro2->open();
     Application::processMessages();
-    {
-        orvex::db::Query q;
-        q.setDatabaseName(QStringLiteral("Data_Base"));
-        q.setSql(kPermissionSql);
-        q.open();
-        NoInsert = q.fieldByName(QStringLiteral("NO_INSERT")).asInteger() == 1;
-        NoUpdate = q.fieldByName(QStringLiteral("NO_UPDATE")).asInteger() == 1;
-        NoDelete = q.fieldByName(QStringLiteral("NO_DELETE")).asInteger() == 1;
-    }
+    const Permissoes p = LePermissoes();
+    NoInsert = p.NoInsert;
+    NoUpdate = p.NoUpdate;
+    NoDelete = p.NoDelete;
     MainTable->open();
     HabilitaBotoes();
 }
