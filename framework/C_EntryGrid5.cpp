@@ -94,8 +94,26 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : orvex::ui::Form(parent) {
     Q_Criterio_Filtro2->updateObject = Upd_Criterio;
 
     siLang_F_EntryGrid5 = new orvex::lang::Translator(this, QStringLiteral("siLang_F_EntryGrid5"));
-    siLang_F_EntryGrid5->addString(QStringLiteral("IDS_0"), {QStringLiteral("Listagem "), QStringLiteral("Listado"),
-                                                            QStringLiteral("Report")});
+    auto* t = siLang_F_EntryGrid5;
+    const QList<QPair<QStringList, QStringList>> captions{
+        {{"B_Novo", "Novo1"}, {"&Novo", "&Nuevo", "&New"}},
+        {{"B_Altera", "Altera1"}, {"&Altera", "&Edita", "&Edit"}},
+        {{"B_Exclui", "Exclui1"}, {"&Exclui", "&Borra", "&Delete"}},
+        {{"B_Localiza"}, {"&Localiza", "En&contra", "&Find"}},
+        {{"B_Filtro", "Filtro1"}, {"&Filtro", "&Filtro", "&Filter"}},
+        {{"B_Print", "Imprime1"}, {"&Imprime", "&Imprime", "&Print"}},
+        {{"B_Sair", "Sair1"}, {"&Sair", "&Salir", "E&xit"}}};
+    for (const auto& [items, texts] : captions)
+        for (const QString& item : items) t->addCaption(item, texts);
+    t->addString(QStringLiteral("IDS_0"), {QStringLiteral("Listagem "), QStringLiteral("Listado"), QStringLiteral("Report")});
+    const QList<QPair<QString, QStringList>> dialog{
+        {"Yes", {"&Sim", "&Si", "&Yes"}},          {"No", {"&Não", "&No", "&No"}},
+        {"Cancel", {"Cancela", "Cancela", "Cancel"}}, {"OK", {"OK", "OK", "OK"}},
+        {"Abort", {"&Aborta", "", "&Abort"}},      {"Confirm", {"Confirmação", "", "Confirm"}},
+        {"Warning", {"Advertência", "", "Warning"}}, {"Error", {"Erro", "Error", "Error"}},
+        {"Information", {"Informação", "Informacíon", "Information"}}};
+    for (const auto& [entry, texts] : dialog) t->addDialogText(entry, texts);
+    t->apply(t->language());
 
     bindClick(B_Altera, [this] { B_AlteraClick(); });
     bindClick(B_Exclui, [this] { B_ExcluiClick(); });

@@ -1,5 +1,6 @@
 #include "platform/ui/MessageDialogs.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -16,8 +17,16 @@ void setMessage(QMessageBox& box, const QString& text) {
     box.setText(QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n'));
 }
 
+// The texts of the active window's translator come first, then the newest translator's that has the entry.
 QString dialogText(const char* entry, const char* fallback) {
     const auto& all = lang::Translator::all();
+    const QWidget* active = QApplication::activeWindow();
+    for (const lang::Translator* t : all) {
+        if (active && t->parent() == active) {
+            const QString text = t->dialogText(QLatin1String(entry));
+            if (!text.isEmpty()) return text;
+        }
+    }
     for (auto it = all.crbegin(); it != all.crend(); ++it) {
         const QString t = (*it)->dialogText(QLatin1String(entry));
         if (!t.isEmpty()) return t;
