@@ -4,6 +4,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "framework/C_FiltroGlobal2.h"
 #include "framework/OrdenacaoSql.h"
 #include "framework/Permissoes.h"
 #include "platform/ui/Application.h"
@@ -196,4 +197,20 @@ void TF_EntryGrid5::CopiaCriterios(orvex::db::Query*& Destino, orvex::db::Query*
         Origem->next();
         Destino->post();
     }
+}
+
+void TF_EntryGrid5::B_FiltroClick() {
+    F_Filtro = new TF_FiltroGlobal2(this);
+    const auto libera = qScopeGuard([this] {
+        F_Filtro->deleteLater();
+        F_Filtro = nullptr;
+    });
+    CopiaCriterios(F_Filtro->Q_Criterio, Q_Criterio_Filtro2);
+    F_Filtro->Filtro(MainTable);
+    if (F_Filtro->FiltroAplicado) CopiaCriterios(Q_Criterio_Filtro2, F_Filtro->Q_Criterio);
+}
+
+void TF_EntryGrid5::B_PrintClick() {
+    // The listing report is not part of the module yet: with no print source set, nothing happens.
+    if (!DBGridListagem && !TableViewListagem && !BandedViewListagem) return;
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/ToolBand.h"
 
 class QTableView;
+class TF_FiltroGlobal2;
 
 class TF_EntryGrid5 : public orvex::ui::Form {
     Q_OBJECT
@@ -32,8 +33,12 @@ public:
     orvex::lang::Translator* siLang_F_EntryGrid5;
     QWidget* ClientArea;  // where a derived list puts its grid
 
+    TF_FiltroGlobal2* F_Filtro = nullptr;  // the filter dialog while B_FiltroClick runs
     bool NoInsert = false, NoUpdate = false, NoDelete = false;
+    // Print sources: a derived list that wants Imprime sets one of them (the listing comes with its own unit).
     QTableView* DBGridListagem = nullptr;
+    QTableView* TableViewListagem = nullptr;
+    QTableView* BandedViewListagem = nullptr;
 
     void HabilitaBotoes();
     void CliqueTitulo(QTableView* grid, int column);
@@ -41,8 +46,8 @@ public:
 
     virtual void B_AlteraClick() {}
     virtual void B_ExcluiClick() {}
-    virtual void B_FiltroClick() {}
-    virtual void B_PrintClick() {}
+    virtual void B_FiltroClick();
+    virtual void B_PrintClick();
     virtual void B_SairClick() { Close(); }
 
 protected:
