@@ -7,6 +7,7 @@
 #include "dbroutines/U_RotinasBanco.h"
 #include "payment/U_FormaPagamentoPDVDetalhe.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/DatasetModel.h"
 #include "platform/ui/MessageDialogs.h"
 
@@ -63,19 +64,19 @@ TF_FormaPagamentoPDV::TF_FormaPagamentoPDV(QWidget* parent) : TF_EntryGrid5(pare
     MainTable->afterInsert = [this](orvex::db::Query&) { MainTableAfterInsert(); };
     MainTable->beforeDelete = [this](orvex::db::Query&) { MainTableBeforeDelete(); };
 
-    cxGrdFormaPgto = new QTableView(ClientArea);
+    cxGrdFormaPgto = new orvex::ui::DBGrid(ClientArea);
     cxGrdFormaPgto->setObjectName(QStringLiteral("cxGrdFormaPgto"));
-    cxGrdFormaPgtoDBTV1 = new orvex::ui::DatasetModel(MainTable, cxGrdFormaPgto);
+    cxGrdFormaPgto->setDataSource(DS_MainTable);
+    cxGrdFormaPgtoDBTV1 = cxGrdFormaPgto->datasetModel();
     cxGrdFormaPgtoDBTV1->setObjectName(QStringLiteral("cxGrdFormaPgtoDBTV1"));
     cxGrdFormaPgtoDBTV1->setFieldColumns({QStringLiteral("CODIGO_FORMA_PAGAMENTO"), QStringLiteral("DESCRICAO")},
                                          {QStringLiteral("Código"), QStringLiteral("Descrição")});
-    cxGrdFormaPgto->setModel(cxGrdFormaPgtoDBTV1);
     cxGrdFormaPgto->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGrdFormaPgto->setSelectionMode(QAbstractItemView::SingleSelection);
-    cxGrdFormaPgto->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    cxGrdFormaPgto->setAlternatingRowColors(true);
     cxGrdFormaPgto->verticalHeader()->hide();
     cxGrdFormaPgto->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    cxGrdFormaPgto->OnTitleClick = [this](int column) { CliqueTitulo(cxGrdFormaPgto, column); };
+    connect(cxGrdFormaPgto, &QAbstractItemView::doubleClicked, this,
+            [this] { orvex::ui::Application::instance().guard([this] { cxGrdFormaPgtoDBTV1DblClick(); }); });
     ClientArea->layout()->addWidget(cxGrdFormaPgto);
     connect(cxGrdFormaPgtoDBTV1, &QAbstractItemModel::modelReset, this, [this] {
         cxGrdFormaPgto->setColumnWidth(0, 90);

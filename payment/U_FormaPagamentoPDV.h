@@ -4,9 +4,9 @@
 
 #include "framework/C_EntryGrid5.h"
 
-class QTableView;
 namespace orvex::ui {
 class DatasetModel;
+class DBGrid;
 }
 
 class TF_FormaPagamentoPDV : public TF_EntryGrid5 {
@@ -15,9 +15,11 @@ public:
     explicit TF_FormaPagamentoPDV(QWidget* parent = nullptr);
     ~TF_FormaPagamentoPDV() override;
 
-    QTableView* cxGrdFormaPgto;
+    orvex::ui::DBGrid* cxGrdFormaPgto;
     orvex::ui::DatasetModel* cxGrdFormaPgtoDBTV1;
 
+    // A double click on the grid does what Altera does.
+    void cxGrdFormaPgtoDBTV1DblClick() { B_Altera->click(); }
     void MainTableAfterInsert();
     void MainTableBeforeDelete();
 

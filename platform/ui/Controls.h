@@ -86,8 +86,27 @@ ORVEX_TEXT_CONTROL(DBMemo, DBMemoBase)
 ORVEX_DATE_CONTROL(CxDateEdit)
 ORVEX_DATE_CONTROL(CxDBDateEdit)
 ORVEX_DATE_CONTROL(DBDateEdit)
-ORVEX_COMBO_CONTROL(DBLookupComboBox)
 ORVEX_COMBO_CONTROL(DBComboBox)
+
+// A drop-down list on a field whose items come from a list query: the key is stored, the text shown.
+class DBLookupComboBox : public ReadOnlyComboBox, public EntryControl {
+public:
+    explicit DBLookupComboBox(QWidget* parent = nullptr);
+    FieldLink link{this, [this] { refresh(); }};
+    // Takes the items from the rows of the list source's query (opened if it is not).
+    void setListSource(db::DataSource* ds, const QString& keyField, const QString& listField);
+    void reloadList();
+    QVariant keyValue() const;  // the chosen key; invalid when nothing is chosen
+    QWidget* widget() override { return this; }
+    void setReadOnlyState(bool r) override { setReadOnly(r); }
+    bool readOnlyState() const override { return isReadOnly(); }
+
+private:
+    void refresh();
+    QPointer<db::DataSource> m_list;
+    QString m_keyField, m_listField;
+    bool m_loading = false;
+};
 
 #undef ORVEX_LINE_CONTROL
 #undef ORVEX_TEXT_CONTROL

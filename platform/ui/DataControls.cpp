@@ -1,6 +1,8 @@
 #include "platform/ui/DataControls.h"
 
+#include <QButtonGroup>
 #include <QFocusEvent>
+#include <QGridLayout>
 
 #include "platform/ui/Application.h"
 
@@ -182,5 +184,60 @@ void DBCheckBox::refresh() {
 DBText::DBText(QWidget* parent) : QLabel(parent) {}
 
 void DBText::refresh() { setText(fieldText(link)); }
+
+}  // namespace orvex::ui
+
+
+namespace orvex::ui {
+
+DBRadioGroup::DBRadioGroup(QWidget* parent) : QWidget(parent) {}
+
+void DBRadioGroup::setItems(const QStringList& captions, const QStringList& values, int columns) {
+    qDeleteAll(m_buttons);
+    m_buttons.clear();
+    m_values = values;
+    delete layout();
+    auto* grid = new QGridLayout(this);
+    const int perColumn = (int(captions.size()) + columns - 1) / std::max(columns, 1);
+    auto* group = new QButtonGroup(this);
+    for (int i = 0; i < captions.size(); ++i) {
+        auto* b = new QRadioButton(captions[i], this);
+        b->setObjectName(QStringLiteral("Item%1").arg(i));
+        group->addButton(b, i);
+        grid->addWidget(b, i % perColumn, i / perColumn);
+        m_buttons << b;
+        connect(b, &QRadioButton::toggled, this, [this, i](bool on) {
+            if (!on || m_loading) return;
+            Application::instance().guard([&] {
+                if (!link.beginEdit()) return;
+                if (db::Field* f = link.field()) f->setAsString(m_values.value(i));
+                if (OnChange) OnChange();
+            });
+        });
+    }
+    refresh();
+}
+
+int DBRadioGroup::itemIndex() const {
+    for (int i = 0; i < m_buttons.size(); ++i)
+        if (m_buttons[i]->isChecked()) return i;
+    return -1;
+}
+
+void DBRadioGroup::setItemIndex(int index) {
+    if (index >= 0 && index < m_buttons.size()) m_buttons[index]->setChecked(true);
+}
+
+void DBRadioGroup::refresh() {
+    m_loading = true;
+    const int index = int(m_values.indexOf(fieldText(link)));
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        // Unchecking needs the group's exclusivity off for a moment.
+        m_buttons[i]->setAutoExclusive(false);
+        m_buttons[i]->setChecked(i == index);
+        m_buttons[i]->setAutoExclusive(true);
+    }
+    m_loading = false;
+}
 
 }  // namespace orvex::ui

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
+#include <QRadioButton>
 #include <functional>
 
 #include "platform/db/DataSource.h"
@@ -92,6 +93,30 @@ public:
 
 private:
     void refresh();
+};
+
+}  // namespace orvex::ui
+
+namespace orvex::ui {
+
+// A radio group on a field: each item stores its own value; items can be disabled one by one.
+class DBRadioGroup : public QWidget {
+public:
+    explicit DBRadioGroup(QWidget* parent = nullptr);
+    FieldLink link{this, [this] { refresh(); }};
+    // Items in item order, laid out in `columns` columns filled column by column.
+    void setItems(const QStringList& captions, const QStringList& values, int columns);
+    int itemCount() const { return int(m_buttons.size()); }
+    QRadioButton* button(int index) const { return m_buttons.value(index); }
+    int itemIndex() const;  // -1 when none is chosen
+    void setItemIndex(int index);
+    std::function<void()> OnChange;  // after the chosen value went into the field
+
+private:
+    void refresh();
+    QList<QRadioButton*> m_buttons;
+    QStringList m_values;
+    bool m_loading = false;
 };
 
 }  // namespace orvex::ui

@@ -11,6 +11,7 @@
 #include "include/forma_pagamento_pdv.h"
 #include "module/ModuleLifecycle.h"
 #include "payment/U_FormaPagamentoPDV.h"
+#include "platform/ui/DBGrid.h"
 #include "tests/support/ModalHelper.h"
 #include "tests/support/TestDatabase.h"
 
