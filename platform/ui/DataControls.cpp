@@ -199,7 +199,8 @@ void DBRadioGroup::setItems(const QStringList& captions, const QStringList& valu
     delete layout();
     auto* grid = new QGridLayout(this);
     const int perColumn = (int(captions.size()) + columns - 1) / std::max(columns, 1);
-    auto* group = new QButtonGroup(this);
+    delete m_group;
+    auto* group = m_group = new QButtonGroup(this);
     for (int i = 0; i < captions.size(); ++i) {
         auto* b = new QRadioButton(captions[i], this);
         b->setObjectName(QStringLiteral("Item%1").arg(i));
@@ -231,12 +232,10 @@ void DBRadioGroup::setItemIndex(int index) {
 void DBRadioGroup::refresh() {
     m_loading = true;
     const int index = int(m_values.indexOf(fieldText(link)));
-    for (int i = 0; i < m_buttons.size(); ++i) {
-        // Unchecking needs the group's exclusivity off for a moment.
-        m_buttons[i]->setAutoExclusive(false);
-        m_buttons[i]->setChecked(i == index);
-        m_buttons[i]->setAutoExclusive(true);
-    }
+    // No item chosen is a state of its own: exclusivity is off while the buttons are set.
+    if (m_group) m_group->setExclusive(false);
+    for (int i = 0; i < m_buttons.size(); ++i) m_buttons[i]->setChecked(i == index);
+    if (m_group) m_group->setExclusive(true);
     m_loading = false;
 }
 

@@ -3,6 +3,7 @@
 // query, puts the query into edit state when the user types (auto-edit), and writes its text
 // into the field when it loses the focus. OnExit runs after that write, like the platform's
 // exit event; it can be detached and run by the caller (see the record editor's ExecutaOnExit).
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
@@ -115,6 +116,7 @@ public:
 private:
     void refresh();
     QList<QRadioButton*> m_buttons;
+    QButtonGroup* m_group = nullptr;
     QStringList m_values;
     bool m_loading = false;
 };

@@ -15,6 +15,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/MessageDialogs.h"
+#include "module/U_Datamodule_Library.h"
 #include "tests/support/ModalHelper.h"
 #include "tests/support/TestDatabase.h"
 
@@ -264,6 +265,71 @@ TEST_F(DetailGrid5Test, EnterMovesTheFocusExceptInAMemo) {
     });
     table->setRecNo(0);
     editor->AlteraRegistro(table);
+}
+
+}  // namespace
+
+namespace {
+
+// A failure after the statements ran (AposGravar) rolls everything back and keeps the cache.
+TEST_F(DetailGrid5Test, AFailureBeforeTheCommitRollsBackAndTheRetrySaves) {
+    bool fail = true;
+    editor->AposGravar = [&](bool) {
+        if (fail) throw orvex::Error("falha depois de gravar");
+    };
+    onNextModal([&](QWidget*) {
+        type(editor->Descricao, "PIX");
+        type(editor->Tipo, "9");
+        onNextModal([&](QWidget*) {
+            F_Erro->SpeedButton1->click();
+            EXPECT_TRUE(editor->isVisible());
+            EXPECT_EQ(stored("CODIGO_FORMA_PAGAMENTO = 10"), QString(""));
+            EXPECT_FALSE(DataModule_Library->Database1->inTransaction());
+            fail = false;
+            editor->B_Grava->click();
+        }, editor);
+        editor->B_Grava->click();
+    });
+    editor->NovoRegistro(table);
+    EXPECT_EQ(stored("CODIGO_FORMA_PAGAMENTO = 10"), QString("10|PIX|9"));
+}
+
+TEST_F(DetailGrid5Test, RadioGroupCheckBoxAndLookupListWriteTheirFields) {
+    orvex::ui::DBRadioGroup radio(editor->ClientArea);
+    radio.link.setDataSource(list->DS_MainTable);
+    radio.link.setDataField("TIPO_PAGAMENTO");
+    radio.setItems({"Dinheiro", "Outros", "Cheque", "PIX"}, {"1", "4", "2", "9"}, 2);
+    orvex::ui::DBCheckBox ativo(editor->ClientArea);
+    ativo.link.setDataSource(list->DS_MainTable);
+    ativo.link.setDataField("ATIVO");
+    orvex::db::Query codigos;
+    codigos.setDatabaseName("Data_Base");
+    codigos.setSql({"SELECT CODIGO,", "DESCRICAO,", "CODIGO || ' - ' || DESCRICAO FORMA_PAGAMENTO",
+                    "FROM ORVEX_FIN.V_MEIO_PAGAMENTO_NFE", "ORDER BY CODIGO"});
+    orvex::db::DataSource codigosDs;
+    codigosDs.setDataSet(&codigos);
+    orvex::ui::DBLookupComboBox sefaz(editor->ClientArea);
+    sefaz.link.setDataSource(list->DS_MainTable);
+    sefaz.link.setDataField("CODIGO_FORMA_PGTO_SEFAZ");
+    sefaz.setListSource(&codigosDs, "CODIGO", "FORMA_PAGAMENTO");
+
+    table->setRecNo(8);  // code 9: type 11 (not offered here), inactive, NF-e 05
+    EXPECT_EQ(radio.itemIndex(), -1);
+    EXPECT_FALSE(ativo.isChecked());
+    EXPECT_EQ(sefaz.currentText(), QString("05 - Cartão da Loja (Private Label), Crediário Digital, Outros Crediários"));
+    radio.button(2)->setEnabled(false);  // items can be disabled one by one
+    EXPECT_TRUE(radio.button(3)->isEnabled());
+    radio.button(3)->click();
+    ativo.click();
+    sefaz.setCurrentIndex(sefaz.findText("17", Qt::MatchStartsWith));
+    emit sefaz.activated(sefaz.currentIndex());
+    EXPECT_EQ(table->state(), orvex::db::DataSetState::Edit);
+    EXPECT_EQ(table->fieldByName("TIPO_PAGAMENTO").asInteger(), 9);
+    EXPECT_EQ(table->fieldByName("ATIVO").asInteger(), 1);
+    EXPECT_EQ(table->fieldByName("CODIGO_FORMA_PGTO_SEFAZ").asString(), QString("17"));
+    table->cancel();
+    EXPECT_EQ(radio.itemIndex(), -1);
+    EXPECT_EQ(sefaz.keyValue().toString(), QString("05"));
 }
 
 }  // namespace
