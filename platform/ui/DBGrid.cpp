@@ -12,6 +12,7 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAlternatingRowColors(true);
     horizontalHeader()->setSectionsClickable(true);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (OnTitleClick) Application::instance().guard([&] { OnTitleClick(column); });
     });

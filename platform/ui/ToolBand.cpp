@@ -12,16 +12,16 @@ const QColor kBandColor(157, 157, 255);
 // Our own glyph for a command: a rounded square with the caption's initial, navy when enabled
 // and grey when disabled.
 QPixmap glyph(const QString& letter, const QColor& fill) {
-    QPixmap pm(14, 14);
+    QPixmap pm(10, 10);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(fill);
     p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(0.5, 0.5, 13, 13), 3, 3);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 9, 9), 2, 2);
     p.setPen(Qt::white);
     QFont f = p.font();
-    f.setPixelSize(10);
+    f.setPixelSize(8);
     f.setBold(true);
     p.setFont(f);
     p.drawText(pm.rect(), Qt::AlignCenter, letter);
@@ -39,10 +39,14 @@ QIcon glyphFor(const QString& caption) {
 SpeedButton::SpeedButton(QWidget* parent) : QToolButton(parent) {
     setAutoRaise(true);
     setFixedSize(65, 26);
-    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    // The caption under a small glyph, both inside the 26-pixel button.
+    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    setIconSize(QSize(10, 10));
+    setStyleSheet(QStringLiteral("QToolButton { padding: 0px; margin: 0px; }"));
     setFocusPolicy(Qt::NoFocus);
     QFont f = font();
     f.setBold(true);
+    f.setPixelSize(11);
     setFont(f);
     QPalette pal = palette();
     pal.setColor(QPalette::ButtonText, QColor(0, 0, 128));
