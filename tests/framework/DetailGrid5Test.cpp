@@ -333,3 +333,26 @@ TEST_F(DetailGrid5Test, RadioGroupCheckBoxAndLookupListWriteTheirFields) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DetailGrid5Test, ViewingDisablesNovoAndGravaAndGivesThemBack) {
+    editor->B_Novo->setEnabled(true);
+    editor->Grava1->setEnabled(false);
+    bool novo = true, grava = true, novoMenu = true;
+    table->setRecNo(2);
+    onNextModal([&](QWidget*) {
+        novo = editor->B_Novo->isEnabled();
+        grava = editor->B_Grava->isEnabled();
+        novoMenu = editor->Novo1->isEnabled();
+        EXPECT_EQ(editor->Descricao->text(), QString("CARTÃO DE CRÉDITO"));
+        EXPECT_EQ(table->state(), orvex::db::DataSetState::Browse);
+        editor->B_Sair->click();
+    });
+    editor->ConsultaRegistro(table);
+    EXPECT_FALSE(novo || grava || novoMenu);
+    EXPECT_TRUE(editor->B_Novo->isEnabled());
+    EXPECT_FALSE(editor->Grava1->isEnabled());  // its own remembered state
+}
+
+}  // namespace
