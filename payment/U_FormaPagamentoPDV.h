@@ -21,6 +21,7 @@ public:
     // A double click on the grid does what Altera does.
     void cxGrdFormaPgtoDBTV1DblClick() { B_Altera->click(); }
     void MainTableAfterInsert();
+    void MainTableBeforePost();  // the validation of a payment method
     void MainTableBeforeDelete();
 
     static QStringList listSql();

@@ -87,6 +87,11 @@ protected:
         q.open();
         return renderRows(q);
     }
+    // What a new payment method needs besides description and type: species and the NF-e description.
+    void completa() {
+        table->fieldByName("ID_ESPECIE_COBRANCA").setAsInteger(7);
+        table->fieldByName("DESC_MEIO_PAGAMENTO_SEFAZ").setAsString("PIX LOJA");
+    }
     // Types at the end of the control's text (entering a control selects its text, as on the platform).
     void type(QWidget* w, const QString& text) {
         w->setFocus();
@@ -101,6 +106,7 @@ TEST_F(DetailGrid5Test, NewRecordIsTypedSavedAndTheWindowCloses) {
         EXPECT_EQ(QApplication::focusWidget(), editor->Descricao);  // the initial control
         type(editor->Descricao, "PIX");
         type(editor->Tipo, "9");
+        completa();
         editor->B_Grava->click();
     });
     editor->NovoRegistro(table);
@@ -116,6 +122,7 @@ TEST_F(DetailGrid5Test, AFailedSaveKeepsTheWindowAndTheValuesAndCanBeCorrected) 
     onNextModal([&](QWidget*) {
         type(editor->Descricao, "PIX");
         type(editor->Tipo, "9");
+        completa();
         table->fieldByName("CODIGO_FORMA_PAGAMENTO").setAsInteger(1);  // taken: the insert fails
         onNextModal([&](QWidget* err) {  // the error dialog, with the host's text
             EXPECT_EQ(err, F_Erro);
@@ -280,6 +287,7 @@ TEST_F(DetailGrid5Test, AFailureBeforeTheCommitRollsBackAndTheRetrySaves) {
     onNextModal([&](QWidget*) {
         type(editor->Descricao, "PIX");
         type(editor->Tipo, "9");
+        completa();
         onNextModal([&](QWidget*) {
             F_Erro->SpeedButton1->click();
             EXPECT_TRUE(editor->isVisible());

@@ -252,6 +252,7 @@ TEST_F(LifecycleTest, ListStatementsWriteThroughTheUpdateObject) {
     EXPECT_EQ(t->fieldByName("CODIGO_FORMA_PAGAMENTO").asInteger(), 10);
     t->fieldByName("DESCRICAO").setAsString("PIX");
     t->fieldByName("TIPO_PAGAMENTO").setAsInteger(9);
+    t->fieldByName("ID_ESPECIE_COBRANCA").setAsInteger(7);
     t->fieldByName("DESC_MEIO_PAGAMENTO_SEFAZ").setAsString("PIX DA LOJA");
     t->post();
     t->applyUpdates();
