@@ -83,6 +83,7 @@ TF_FormaPagamentoPDV::TF_FormaPagamentoPDV(QWidget* parent) : TF_EntryGrid5(pare
         cxGrdFormaPgto->setColumnWidth(1, 433);
     });
 
+    bindClick(B_Novo, [this] { B_NovoClick(); });
     B_Localiza->setVisible(false);
     B_Print->setVisible(false);
 
@@ -226,4 +227,16 @@ void TF_FormaPagamentoPDV::MainTableBeforePost() {
         if (editor) editor->dbedtTipoBaixa->setFocus();
         recusa();
     }
+}
+
+void TF_FormaPagamentoPDV::B_NovoClick() { F_FormaPagamentoPDVDetalhe->NovoRegistro(MainTable); }
+
+void TF_FormaPagamentoPDV::B_AlteraClick() {
+    TF_EntryGrid5::B_AlteraClick();
+    F_FormaPagamentoPDVDetalhe->AlteraRegistro(MainTable);
+}
+
+void TF_FormaPagamentoPDV::B_ExcluiClick() {
+    TF_EntryGrid5::B_ExcluiClick();
+    F_FormaPagamentoPDVDetalhe->ExcluiRegistro(MainTable, true, 0);
 }

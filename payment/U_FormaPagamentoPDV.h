@@ -18,6 +18,10 @@ public:
     orvex::ui::DBGrid* cxGrdFormaPgto;
     orvex::ui::DatasetModel* cxGrdFormaPgtoDBTV1;
 
+    // The record operations open the editor on MainTable.
+    void B_NovoClick();
+    void B_AlteraClick() override;
+    void B_ExcluiClick() override;
     // A double click on the grid does what Altera does.
     void cxGrdFormaPgtoDBTV1DblClick() { B_Altera->click(); }
     void MainTableAfterInsert();
