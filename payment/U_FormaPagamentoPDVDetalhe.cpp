@@ -1,6 +1,7 @@
 #include "payment/U_FormaPagamentoPDVDetalhe.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -28,6 +29,15 @@ void negritoAzul(QLabel* l) {
     p.setColor(QPalette::WindowText, kNavy);
     l->setPalette(p);
 }
+// Gives the focus back to an edit that refused its code. Deferred: the exit handler runs while
+// the focus is moving on, and the move would otherwise win.
+void devolveFoco(QWidget* w) {
+    QTimer::singleShot(0, w, [w] {
+        w->window()->activateWindow();  // back from the message box
+        w->setFocus();
+    });
+}
+
 // Read-only with the button-face colour, or editable with the window colour.
 void travaEdit(QLineEdit* e, bool trava) {
     e->setReadOnly(trava);
@@ -289,7 +299,7 @@ void TF_FormaPagamentoPDVDetalhe::dbedtEspecieCobrancaExit() {
                           QStringLiteral(" Atenção "));
     escreve(t->fieldByName(QStringLiteral("ID_ESPECIE_COBRANCA")), QString());
     escreve(descricao, QStringLiteral("<Descrição Espécie Cobrança>"));
-    dbedtEspecieCobranca->setFocus();
+    devolveFoco(dbedtEspecieCobranca);
 }
 
 void TF_FormaPagamentoPDVDetalhe::dbedtTipoBaixaExit() {
@@ -319,7 +329,7 @@ void TF_FormaPagamentoPDVDetalhe::dbedtTipoBaixaExit() {
                               QStringLiteral(" Atenção "));
     escreve("CODIGO_TIPO_BAIXA", QString());
     escreve("TIPO_BAIXA", QStringLiteral("<Descrição Tipo Baixa>"));
-    dbedtTipoBaixa->setFocus();
+    devolveFoco(dbedtTipoBaixa);
 }
 
 void TF_FormaPagamentoPDVDetalhe::dbedtHistoricoBancExit() {
@@ -348,7 +358,7 @@ void TF_FormaPagamentoPDVDetalhe::dbedtHistoricoBancExit() {
     if (t->state() != orvex::db::DataSetState::Browse)
         t->fieldByName(QStringLiteral("CODIGO_HISTORICO_BANCARIO")).clear();
     lblHistoricoBanc->setText(QStringLiteral("<Descrição Histórico Bancário>"));
-    dbedtHistoricoBanc->setFocus();
+    devolveFoco(dbedtHistoricoBanc);
 }
 
 void TF_FormaPagamentoPDVDetalhe::edtCODIGO_PAGAMENTO_SEFAZExit() {

@@ -36,7 +36,7 @@ QString dialogText(const char* entry, const char* fallback) {
 }  // namespace
 
 int messageDlg(const QString& text, MsgType type, int buttons) {
-    QMessageBox box;
+    QMessageBox box(QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MessageDlg"));
     switch (type) {
         case MsgType::Warning:
@@ -86,7 +86,7 @@ int messageDlg(const QString& text, MsgType type, int buttons) {
 }
 
 int warningBox(const QString& text, const QString& caption) {
-    QMessageBox box;
+    QMessageBox box(QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(caption);

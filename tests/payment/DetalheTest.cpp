@@ -1,0 +1,158 @@
+// The payment-method detail form on real widgets: screen rules, lookups on exit, and a full round.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <sqlite3.h>
+
+#include "host/EmbeddedDatabase.h"
+#include "include/forma_pagamento_pdv.h"
+#include "module/ModuleLifecycle.h"
+#include "payment/U_FormaPagamentoPDV.h"
+#include "payment/U_FormaPagamentoPDVDetalhe.h"
+#include "tests/support/ModalHelper.h"
+#include "tests/support/TestDatabase.h"
+
+namespace {
+
+class DetalheTest : public ::testing::Test {
+public:
+    QTemporaryDir dir;
+    sqlite3* hostDb = nullptr;
+    HostDatabase handle{};
+    void SetUp() override {
+        hostDb = host::EmbeddedDatabase::open(dir.path());
+        handle = HostDatabase{sizeof(HostDatabase), "sqlite", hostDb};
+        module::load();
+        module::dbSync(0, &handle, "LANGUAGE=1");
+        module::openRegister(0, false);
+    }
+    void TearDown() override {
+        module::libExit();
+        module::unload();
+        host::EmbeddedDatabase::close(hostDb);
+    }
+    TF_FormaPagamentoPDV* list() { return F_FormaPagamentoPDV; }
+    TF_FormaPagamentoPDVDetalhe* ed() { return F_FormaPagamentoPDVDetalhe; }
+    void type(QWidget* w, const QString& text) {
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_End);
+        QTest::keyClicks(w, text);
+    }
+    // Leaves an edit by Enter and answers the message box that may follow; returns its text.
+    QString leave(QWidget* w) {
+        auto text = std::make_shared<QString>();
+        auto watch = onNextModal([text](QWidget* box) {
+            *text = modalText(box);
+            clickButton(box, "OK");
+        }, ed(), 600);
+        QTest::keyClick(w, Qt::Key_Return);
+        QTest::qWait(20);
+        *watch = true;
+        return *text;
+    }
+};
+
+TEST_F(DetalheTest, ScreenRulesForSystemNewAndExistingRecords) {
+    bool descLocked = false, typesEnabled = true;
+    onNextModal([&](QWidget*) {
+        descLocked = ed()->dbedtDescricao->isReadOnly();
+        typesEnabled = ed()->dbrgTipoPgto->isEnabled();
+        ed()->B_Sair->click();
+    });
+    list()->MainTable->setRecNo(2);  // code 3: system record
+    list()->B_Altera->click();
+    EXPECT_TRUE(descLocked);
+    EXPECT_FALSE(typesEnabled);
+
+    QStringList choosable;
+    bool liquidaShown = true;
+    onNextModal([&](QWidget*) {
+        EXPECT_TRUE(ed()->dbrgTipoPgto->isEnabled());
+        for (int i = 0; i < ed()->dbrgTipoPgto->itemCount(); ++i)
+            if (ed()->dbrgTipoPgto->button(i)->isEnabled()) choosable << ed()->dbrgTipoPgto->button(i)->text();
+        ed()->dbrgTipoPgto->button(8)->click();  // Cartão
+        liquidaShown = ed()->Pn_LiquidaTitulo->isVisibleTo(ed());
+        ed()->dbrgTipoPgto->button(4)->setEnabled(true);
+        ed()->dbrgTipoPgto->button(4)->click();  // Duplicata (only reachable here by the test)
+        EXPECT_TRUE(ed()->dbedtTipoBaixa->isReadOnly());
+        EXPECT_FALSE(ed()->btnHistoricoBanc->isEnabled());
+        ed()->dbrgTipoPgto->button(5)->click();  // PIX
+        EXPECT_FALSE(ed()->dbedtTipoBaixa->isReadOnly());
+        EXPECT_TRUE(ed()->Pn_LiquidaTitulo->isVisibleTo(ed()));
+        onNextModal([](QWidget* box) { clickButton(box, "No"); }, ed());
+        ed()->B_Sair->click();
+    });
+    list()->B_Novo->click();
+    EXPECT_EQ(choosable, QStringList({"Outros", "Voucher", "PIX", "Ticket", "Boleto", "Cartão", "A Prazo"}));
+    EXPECT_FALSE(liquidaShown);
+    EXPECT_EQ(list()->MainTable->recordCount(), 9);
+
+    onNextModal([&](QWidget*) {
+        EXPECT_FALSE(ed()->dbedtDescricao->isReadOnly());
+        EXPECT_FALSE(ed()->dbrgTipoPgto->isEnabled());  // the type of an existing method is fixed
+        ed()->B_Sair->click();
+    });
+    list()->MainTable->setRecNo(7);  // code 8
+    list()->B_Altera->click();
+}
+
+TEST_F(DetalheTest, CodesAreCheckedOnLeavingTheirEdits) {
+    QStringList messages;
+    onNextModal([&](QWidget*) {
+        type(ed()->dbedtEspecieCobranca, "77");
+        messages << leave(ed()->dbedtEspecieCobranca);
+        EXPECT_EQ(list()->MainTable->fieldByName("ID_ESPECIE_COBRANCA").asString(), QString(""));
+        EXPECT_EQ(ed()->dbtxtEspecieCobranca->text(), QString("<Descrição Espécie Cobrança>"));
+        EXPECT_EQ(QApplication::focusWidget(), ed()->dbedtEspecieCobranca);
+        type(ed()->dbedtEspecieCobranca, "7");
+        EXPECT_EQ(leave(ed()->dbedtEspecieCobranca), QString());
+        EXPECT_EQ(ed()->dbtxtEspecieCobranca->text(), QString("PIX"));
+
+        type(ed()->dbedtTipoBaixa, "1");  // a bank kind: refused for Cheque
+        messages << leave(ed()->dbedtTipoBaixa);
+        type(ed()->dbedtHistoricoBanc, "206");  // generates undefined credit
+        messages << leave(ed()->dbedtHistoricoBanc);
+        type(ed()->dbedtHistoricoBanc, "203");
+        EXPECT_EQ(leave(ed()->dbedtHistoricoBanc), QString());
+        EXPECT_EQ(ed()->lblHistoricoBanc->text(), QString("RECEBIMENTO PIX"));
+        onNextModal([](QWidget* box) { clickButton(box, "No"); }, ed());
+        ed()->B_Sair->click();
+    });
+    list()->MainTable->setRecNo(1);  // code 2: Cheque
+    list()->B_Altera->click();
+    EXPECT_EQ(messages,
+              QStringList({"Espécie de Cobrança não localizada!\rVerifique se o código foi digitado corretamente.",
+                           "Tipo Baixa Inválido!\rO Tipo de Baixa informado deve ser do Tipo Cheque.",
+                           "Histórico Bancário inválido!\rO Histórico informado deve ser da Espécie do Tipo Crédito e "
+                           "que não esteja configurado para gerar Crédito Indefinido."}));
+}
+
+TEST_F(DetalheTest, APixMethodIsCreatedWithTheKeyboard) {
+    onNextModal([&](QWidget*) {
+        type(ed()->dbedtDescricao, "PIX");
+        ed()->dbrgTipoPgto->button(5)->click();
+        type(ed()->dbedtEspecieCobranca, "7");
+        leave(ed()->dbedtEspecieCobranca);
+        type(ed()->dbedtTipoBaixa, "9");
+        leave(ed()->dbedtTipoBaixa);
+        type(ed()->dbedtHistoricoBanc, "203");
+        leave(ed()->dbedtHistoricoBanc);
+        auto* sefaz = ed()->edtCODIGO_PAGAMENTO_SEFAZ;
+        EXPECT_FALSE(ed()->dbeDescricaoMeioPagamento->isReadOnly());  // 99 opens the free description
+        sefaz->setCurrentIndex(sefaz->findText("17", Qt::MatchStartsWith));
+        emit sefaz->activated(sefaz->currentIndex());
+        EXPECT_TRUE(ed()->dbeDescricaoMeioPagamento->isReadOnly());
+        ed()->B_Grava->click();
+    });
+    list()->B_Novo->click();
+    orvex::db::Query q;
+    q.setDatabaseName("Data_Base");
+    q.setSql({"SELECT CODIGO_FORMA_PAGAMENTO, DESCRICAO, TIPO_PAGAMENTO, ID_ESPECIE_COBRANCA, CODIGO_TIPO_BAIXA, "
+              "CODIGO_HISTORICO_BANCARIO, CODIGO_FORMA_PGTO_SEFAZ, ATIVO FROM ORVEX_PDV.FORMA_PAGAMENTO "
+              "WHERE CODIGO_FORMA_PAGAMENTO = 10"});
+    q.open();
+    EXPECT_EQ(renderRows(q), QString("10|PIX|9|7|9|203|17|1"));
+}
+
+}  // namespace
