@@ -1,17 +1,39 @@
 #include "payment/U_FormaPagamentoPDVDetalhe.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "dbroutines/U_RotinasBanco.h"
+#include "framework/C_PesquisaGlobal5.h"
 #include "payment/U_FormaPagamentoPDV.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageDialogs.h"
 
 QPointer<TF_FormaPagamentoPDVDetalhe> F_FormaPagamentoPDVDetalhe;
+
+namespace {
+// F3 in a code edit clicks its search button, when that button is enabled.
+class TeclaF3 : public QObject {
+public:
+    TeclaF3(QObject* parent, QPushButton* botao) : QObject(parent), m_botao(botao) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F3) {
+            if (m_botao->isEnabled()) m_botao->click();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QPushButton* m_botao;
+};
+}  // namespace
 
 namespace {
 const QColor kNavy(0, 0, 128);
@@ -190,7 +212,52 @@ TF_FormaPagamentoPDVDetalhe::TF_FormaPagamentoPDVDetalhe(QWidget* parent) : TF_D
         if (antes == edtCODIGO_PAGAMENTO_SEFAZ || agora == edtCODIGO_PAGAMENTO_SEFAZ)
             app.guard([this] { edtCODIGO_PAGAMENTO_SEFAZExit(); });
     });
+    // The three lookups: by button, or F3 in the code edit while its button is enabled.
+    for (auto [botao, edit] : {std::pair{btnEspecieCobranca, dbedtEspecieCobranca}, std::pair{btnTipoBaixa, dbedtTipoBaixa},
+                               std::pair{btnHistoricoBanc, dbedtHistoricoBanc}}) {
+        connect(botao, &QPushButton::clicked, this, [this, b = botao, &app] { app.guard([this, b] { pesquisa(b); }); });
+        edit->installEventFilter(new TeclaF3(edit, botao));
+    }
     ControleInicial = dbedtDescricao;
+}
+
+void TF_FormaPagamentoPDVDetalhe::pesquisa(QPushButton* botao) {
+    struct Busca {
+        orvex::ui::DBEdit* edit;
+        const char* campo;
+        QString sql;
+        int campoPesquisa, operador;
+    };
+    Busca b;
+    if (botao == btnEspecieCobranca) {
+        b = {dbedtEspecieCobranca, "ID_ESPECIE_COBRANCA",
+             QStringLiteral("SELECT /*PRG# 9066*/ ID_ESPECIE_COBRANCA \"Código\", DESCRICAO \"Descrição\" "
+                            "FROM ORVEX_FIN.ESPECIE_COBRANCA ORDER BY DESCRICAO"),
+             2, 3};
+    } else if (botao == btnHistoricoBanc) {
+        b = {dbedtHistoricoBanc, "CODIGO_HISTORICO_BANCARIO",
+             QStringLiteral("SELECT /*PRG# 9066*/ HB.CODIGO_HISTORICO_BANCARIO \"Código\", HB.DESCRICAO \"Descrição\" "
+                            "FROM ORVEX_FIN.HISTORICO_BANCARIO HB, ORVEX_FIN.ESPECIE_MOVIMENTO EM "
+                            "WHERE HB.CODIGO_ESPECIE_MOVIMENTO = EM.CODIGO_ESPECIE_MOVIMENTO AND EM.TIPO = 'C' "
+                            "AND HB.GERA_CREDITO_INDEFINIDO = 0"),
+             1, 1};
+    } else {
+        b = {dbedtTipoBaixa, "CODIGO_TIPO_BAIXA",
+             QStringLiteral("SELECT /*PRG# 9066*/ CODIGO_TIPO_BAIXA \"Código\", DESCRICAO \"Descrição\", "
+                            "DECODE(TIPO, 'C', 'Cheque Pré-Datado', 'B', 'Banco', 'N', 'Cancelamento', 'D', 'A Vista', "
+                            "'F', 'Desconto Folha', 'V', 'Conversão', 'P', 'Nota Promissória') \"Tipo\" "
+                            "FROM ORVEX_FIN.TIPO_BAIXA WHERE TIPO IN ( ") +
+                 ListaTiposBaixa() + QStringLiteral(" ) AND RECEBER = 1 ORDER BY DESCRICAO"),
+             2, 3};
+    }
+    b.edit->setFocus();
+    const QVariant valor = F_PesquisaGlobal5->Open(b.sql, 1, b.campoPesquisa, b.operador, true, QString());
+    if (valor.isNull() || !valor.isValid()) return;
+    orvex::db::Query* t = tabela();
+    if (t->state() == orvex::db::DataSetState::Browse) t->edit();
+    t->fieldByName(QLatin1String(b.campo)).setAsString(orvex::db::Field::toText(valor, orvex::db::FieldType::String));
+    b.edit->setFocus();
+    if (b.edit->OnExit) b.edit->OnExit(botao);
 }
 
 void TF_FormaPagamentoPDVDetalhe::ligaLista(TF_FormaPagamentoPDV* lista) {

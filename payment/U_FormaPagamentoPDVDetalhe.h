@@ -57,6 +57,9 @@ protected:
     void FormShow() override;
     void FormActivate() override;
 
+    // A search button's lookup: the search dialog, then the chosen code into its field.
+    void pesquisa(QPushButton* botao);
+
 private:
     orvex::db::Query* tabela() const;
 };

@@ -34,3 +34,18 @@ QString TestDatabase::rows(const QStringList& sql, const QList<QPair<QString, QV
     q.open();
     return renderRows(q);
 }
+
+QString TestDatabase::staticRows(sqlite3* db, const QString& sql) {
+    sqlite3_stmt* st = nullptr;
+    QStringList rows;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            QStringList cells;
+            for (int i = 0; i < sqlite3_column_count(st); ++i)
+                cells << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
+            rows << cells.join('|');
+        }
+    }
+    sqlite3_finalize(st);
+    return rows.join(';');
+}

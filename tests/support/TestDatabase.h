@@ -23,6 +23,8 @@ public:
     // Opens Oracle SQL on "Data_Base" and renders every row as "a|b;c|d".
     QString rows(const QStringList& sql, const QList<QPair<QString, QVariant>>& params = {});
     QString folder() const { return m_dir.path(); }
+    // The rows of SQLite SQL run straight on a host handle, rendered the same way.
+    static QString staticRows(sqlite3* db, const QString& sql);
 
 private:
     QTemporaryDir m_dir;
