@@ -17,6 +17,7 @@
 #include "platform/ui/MessageDialogs.h"
 #include "module/U_Datamodule_Library.h"
 #include "tests/support/ModalHelper.h"
+#include "tests/support/ModuleFixture.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -53,20 +54,14 @@ public:
     int exits = 0;
 };
 
-class DetailGrid5Test : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-    sqlite3* hostDb = nullptr;
-    HostDatabase handle{};
+class DetailGrid5Test : public ModuleFixture {
+public:
     TF_FormaPagamentoPDV* list = nullptr;
     TestEditor* editor = nullptr;
     orvex::db::Query* table = nullptr;
 
     void SetUp() override {
-        hostDb = host::EmbeddedDatabase::open(dir.path());
-        handle = HostDatabase{sizeof(HostDatabase), "sqlite", hostDb};
-        module::load();
-        module::dbSync(0, &handle, "LANGUAGE=1");
+        ModuleFixture::SetUp();
         list = new TF_FormaPagamentoPDV;
         list->Show();
         table = list->MainTable;
@@ -75,9 +70,7 @@ protected:
     void TearDown() override {
         delete editor;
         delete list;
-        module::libExit();
-        module::unload();
-        host::EmbeddedDatabase::close(hostDb);
+        ModuleFixture::TearDown();
     }
     QString stored(const QString& where) {
         orvex::db::Query q;

@@ -13,29 +13,22 @@
 #include "payment/U_FormaPagamentoPDV.h"
 #include "platform/ui/DBGrid.h"
 #include "tests/support/ModalHelper.h"
+#include "tests/support/ModuleFixture.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
 
-class FiltroDialogTest : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-    sqlite3* hostDb = nullptr;
-    HostDatabase handle{};
+class FiltroDialogTest : public ModuleFixture {
+public:
     TF_FormaPagamentoPDV* list = nullptr;
     void SetUp() override {
-        hostDb = host::EmbeddedDatabase::open(dir.path());
-        handle = HostDatabase{sizeof(HostDatabase), "sqlite", hostDb};
-        module::load();
-        module::dbSync(0, &handle, "LANGUAGE=1");
+        ModuleFixture::SetUp();
         list = new TF_FormaPagamentoPDV;
         list->Show();
     }
     void TearDown() override {
         delete list;
-        module::libExit();
-        module::unload();
-        host::EmbeddedDatabase::close(hostDb);
+        ModuleFixture::TearDown();
     }
     // Opens the filter from the list, lets the test fill it, then presses OK or Cancela.
     QString filter(const std::function<void(TF_FiltroGlobal2*)>& fill, bool ok = true) {

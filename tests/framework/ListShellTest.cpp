@@ -13,6 +13,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/DBGrid.h"
 #include "tests/support/ModalHelper.h"
+#include "tests/support/ModuleFixture.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -32,26 +33,7 @@ TEST(OrdenacaoSqlTest, TitleClickRewritesOnlyTheSortSection) {
     EXPECT_EQ(OrdenaPorCampo(filtered, "A", false).size(), 7);
 }
 
-class ListShellTest : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-    sqlite3* hostDb = nullptr;
-    HostDatabase handle{};
-    void SetUp() override {
-        hostDb = host::EmbeddedDatabase::open(dir.path());
-        handle = HostDatabase{sizeof(HostDatabase), "sqlite", hostDb};
-        module::load();
-        module::dbSync(0, &handle, "LANGUAGE=1");
-    }
-    void TearDown() override {
-        module::libExit();
-        module::unload();
-        host::EmbeddedDatabase::close(hostDb);
-    }
-    void session(const char* set) {
-        host::EmbeddedDatabase::exec(hostDb, QString("UPDATE ORVEX.SESSAO SET ") + set);
-    }
-};
+using ListShellTest = ModuleFixture;
 
 TEST_F(ListShellTest, ButtonsFollowPermissionsAndRows) {
     struct {

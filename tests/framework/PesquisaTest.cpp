@@ -12,6 +12,7 @@
 #include "payment/U_FormaPagamentoPDV.h"
 #include "payment/U_FormaPagamentoPDVDetalhe.h"
 #include "tests/support/ModalHelper.h"
+#include "tests/support/ModuleFixture.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -19,22 +20,8 @@ namespace {
 const QString kEspecies = "SELECT /*PRG# 9066*/ ID_ESPECIE_COBRANCA \"Código\", DESCRICAO \"Descrição\" "
                           "FROM ORVEX_FIN.ESPECIE_COBRANCA ORDER BY DESCRICAO";
 
-class PesquisaTest : public ::testing::Test {
+class PesquisaTest : public ModuleFixture {
 public:
-    QTemporaryDir dir;
-    sqlite3* hostDb = nullptr;
-    HostDatabase handle{};
-    void SetUp() override {
-        hostDb = host::EmbeddedDatabase::open(dir.path());
-        handle = HostDatabase{sizeof(HostDatabase), "sqlite", hostDb};
-        module::load();
-        module::dbSync(0, &handle, "LANGUAGE=1");
-    }
-    void TearDown() override {
-        module::libExit();
-        module::unload();
-        host::EmbeddedDatabase::close(hostDb);
-    }
     TF_PesquisaGlobal5* d() { return F_PesquisaGlobal5; }
     int rows() { return d()->Query->recordCount(); }
 };

@@ -18,26 +18,13 @@
 #include "payment/U_FormaPagamentoPDVDetalhe.h"
 #include "platform/ui/Application.h"
 #include "tests/support/ModalHelper.h"
+#include "tests/support/ModuleFixture.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
 
-class WindowsTest : public ::testing::Test {
-protected:
-    QTemporaryDir dir;
-    sqlite3* hostDb = nullptr;
-    HostDatabase handle{};
-    void SetUp() override {
-        hostDb = host::EmbeddedDatabase::open(dir.path());
-        handle = HostDatabase{sizeof(HostDatabase), "sqlite", hostDb};
-        module::load();
-        module::dbSync(0, &handle, "LANGUAGE=1");
-    }
-    void TearDown() override {
-        if (module::state() != module::State::Released) module::libExit();
-        module::unload();
-        host::EmbeddedDatabase::close(hostDb);
-    }
+class WindowsTest : public ModuleFixture {
+public:
 };
 
 TEST_F(WindowsTest, ErrorDialogShowsTheHostsTextAndCopiesTheReport) {

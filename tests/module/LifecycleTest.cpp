@@ -21,27 +21,15 @@
 #include "platform/db/Query.h"
 #include "platform/ui/Application.h"
 #include "tests/support/ModalHelper.h"
+#include "tests/support/ModuleFixture.h"
 
 using orvex::ui::Application;
 
 namespace {
 
-class LifecycleTest : public ::testing::Test {
+class LifecycleTest : public ModuleFixture {
 protected:
-    QTemporaryDir dir;
-    sqlite3* hostDb = nullptr;
-    HostDatabase handle{};
-
-    void SetUp() override {
-        hostDb = host::EmbeddedDatabase::open(dir.path());
-        handle = HostDatabase{sizeof(HostDatabase), "sqlite", hostDb};
-        module::load();
-    }
-    void TearDown() override {
-        if (module::state() != module::State::Released) module::libExit();
-        module::unload();
-        host::EmbeddedDatabase::close(hostDb);
-    }
+    LifecycleTest() { attach = false; }  // these tests call DBSync themselves
     void sync(const char* params = "LANGUAGE=1") { module::dbSync(0, &handle, params); }
     // The host's server clock, shifted from the local one.
     void setServerClockOffset(qint64 msecs) {

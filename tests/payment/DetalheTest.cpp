@@ -11,26 +11,16 @@
 #include "payment/U_FormaPagamentoPDV.h"
 #include "payment/U_FormaPagamentoPDVDetalhe.h"
 #include "tests/support/ModalHelper.h"
+#include "tests/support/ModuleFixture.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
 
-class DetalheTest : public ::testing::Test {
+class DetalheTest : public ModuleFixture {
 public:
-    QTemporaryDir dir;
-    sqlite3* hostDb = nullptr;
-    HostDatabase handle{};
     void SetUp() override {
-        hostDb = host::EmbeddedDatabase::open(dir.path());
-        handle = HostDatabase{sizeof(HostDatabase), "sqlite", hostDb};
-        module::load();
-        module::dbSync(0, &handle, "LANGUAGE=1");
+        ModuleFixture::SetUp();
         module::openRegister(0, false);
-    }
-    void TearDown() override {
-        module::libExit();
-        module::unload();
-        host::EmbeddedDatabase::close(hostDb);
     }
     TF_FormaPagamentoPDV* list() { return F_FormaPagamentoPDV; }
     TF_FormaPagamentoPDVDetalhe* ed() { return F_FormaPagamentoPDVDetalhe; }

@@ -11,6 +11,7 @@
 #include "payment/U_FormaPagamentoPDV.h"
 #include "platform/core/Exceptions.h"
 #include "tests/support/ModalHelper.h"
+#include "tests/support/ModuleFixture.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
@@ -20,25 +21,17 @@ struct Message {
     QString text;
 };
 
-class ValidacaoTest : public ::testing::Test {
+class ValidacaoTest : public ModuleFixture {
 public:
-    QTemporaryDir dir;
-    sqlite3* hostDb = nullptr;
-    HostDatabase handle{};
     TF_FormaPagamentoPDV* list = nullptr;
     void SetUp() override {
-        hostDb = host::EmbeddedDatabase::open(dir.path());
-        handle = HostDatabase{sizeof(HostDatabase), "sqlite", hostDb};
-        module::load();
-        module::dbSync(0, &handle, "LANGUAGE=1");
+        ModuleFixture::SetUp();
         list = new TF_FormaPagamentoPDV;
         list->Show();
     }
     void TearDown() override {
         delete list;
-        module::libExit();
-        module::unload();
-        host::EmbeddedDatabase::close(hostDb);
+        ModuleFixture::TearDown();
     }
     orvex::db::Field& f(const char* name) { return list->MainTable->fieldByName(name); }
     // A new record that passes every rule: PIX of species PIX, NF-e 99 with a description.
