@@ -1,5 +1,6 @@
 #include "framework/C_FiltroGlobal2.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -114,16 +115,34 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* parent) : TF_Global_Form5(parent) {
     QryTeste->setObjectName(QStringLiteral("QryTeste"));
     QryTeste->setDatabaseName(QStringLiteral("Data_Base"));
 
+    // From the keyboard: Ins adds a criterion, Ctrl+Del removes the current one.
+    auto* insere = new QAction(this);
+    insere->setShortcut(QKeySequence(Qt::Key_Insert));
+    insere->setShortcutContext(Qt::WindowShortcut);
+    addAction(insere);
+    connect(insere, &QAction::triggered, NavInsere, &QToolButton::click);
+    auto* exclui = new QAction(this);
+    exclui->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    exclui->setShortcutContext(Qt::WindowShortcut);
+    addAction(exclui);
+    connect(exclui, &QAction::triggered, NavExclui, &QToolButton::click);
     connect(NavInsere, &QToolButton::clicked, this, [this] {
         Application::instance().guard([this] {
             if (!Q_Criterio->active()) Q_Criterio->open();
             Q_Criterio->append();
             Q_Criterio->post();
+            if (QComboBox* campo = campoDe(Q_Criterio->visibleRowCount() - 1)) campo->setFocus();
         });
     });
     connect(NavExclui, &QToolButton::clicked, this, [this] {
         Application::instance().guard([this] {
-            if (Q_Criterio->active() && !Q_Criterio->isEmpty()) Q_Criterio->deleteRecord();  // no confirmation
+            if (!Q_Criterio->active() || Q_Criterio->isEmpty()) return;
+            // The row whose panel holds the focus, else the current one; no confirmation.
+            for (int r = 0; r < Q_Criterio->visibleRowCount(); ++r)
+                if (QWidget* p = m_linhas ? m_linhas->findChild<QWidget*>(QStringLiteral("Linha%1").arg(r)) : nullptr;
+                    p && p->isAncestorOf(QApplication::focusWidget()))
+                    Q_Criterio->setRecNo(r);
+            Q_Criterio->deleteRecord();
         });
     });
 }

@@ -207,6 +207,7 @@ TF_FormaPagamentoPDVDetalhe::TF_FormaPagamentoPDVDetalhe(QWidget* parent) : TF_D
     auto& app = orvex::ui::Application::instance();
     connect(edtCODIGO_PAGAMENTO_SEFAZ, &QComboBox::activated, this,
             [this, &app] { app.guard([this] { edtCODIGO_PAGAMENTO_SEFAZExit(); }); });
+    edtCODIGO_PAGAMENTO_SEFAZ->OnCloseUp = [this, &app] { app.guard([this] { edtCODIGO_PAGAMENTO_SEFAZExit(); }); };
     // Entering and leaving the means-of-payment list re-evaluate its description edit.
     connect(qApp, &QApplication::focusChanged, this, [this, &app](QWidget* antes, QWidget* agora) {
         if (antes == edtCODIGO_PAGAMENTO_SEFAZ || agora == edtCODIGO_PAGAMENTO_SEFAZ)

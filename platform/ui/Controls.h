@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <functional>
 
 #include "platform/ui/DataControls.h"
 
@@ -59,6 +60,11 @@ public:
     void showPopup() override {
         if (!m_readOnly) QComboBox::showPopup();
     }
+    void hidePopup() override {
+        QComboBox::hidePopup();
+        if (OnCloseUp) OnCloseUp();
+    }
+    std::function<void()> OnCloseUp;  // the drop-down list closed
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
