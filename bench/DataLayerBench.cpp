@@ -3,16 +3,15 @@
 // of a cached statement translation.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
-#include <unistd.h>
-
-#include <cstdio>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlQueryModel>
 #include <QTemporaryDir>
+#include <cstdio>
 
 #include "host/EmbeddedDatabase.h"
 #include "platform/db/Database.h"
@@ -30,7 +29,8 @@ struct Fixture {
     orvex::db::Database database;
     Fixture() {
         db = host::EmbeddedDatabase::open(dir.path());
-        host::EmbeddedDatabase::exec(db,
+        host::EmbeddedDatabase::exec(
+            db,
             "CREATE TABLE ORVEX.BENCH (ID INTEGER PRIMARY KEY, CODIGO NUMBER(10), DESCRICAO VARCHAR2(40), "
             "VALOR NUMBER(15,2), DATA DATE);"
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
@@ -159,7 +159,8 @@ void BM_TranslateCached(benchmark::State& state) {
     const QString sql =
         "SELECT /*PRG# 9065*/ * FROM( \nSELECT FP.*,\nEC.DESCRICAO ESPECIE_COBRANCA,\nTB.DESCRICAO TIPO_BAIXA\n"
         "FROM ORVEX_PDV.FORMA_PAGAMENTO FP,\nORVEX_FIN.ESPECIE_COBRANCA EC,\nORVEX_FIN.TIPO_BAIXA TB\n"
-        "WHERE FP.ID_ESPECIE_COBRANCA = EC.ID_ESPECIE_COBRANCA(+)\nAND FP.CODIGO_TIPO_BAIXA   = TB.CODIGO_TIPO_BAIXA(+)\n"
+        "WHERE FP.ID_ESPECIE_COBRANCA = EC.ID_ESPECIE_COBRANCA(+)\nAND FP.CODIGO_TIPO_BAIXA   = "
+        "TB.CODIGO_TIPO_BAIXA(+)\n"
         "ORDER BY FP.CODIGO_FORMA_PAGAMENTO\n)";
     db.translate(sql);
     for (auto _ : state) benchmark::DoNotOptimize(db.translate(sql));
@@ -168,8 +169,9 @@ BENCHMARK(BM_TranslateCached);
 
 void BM_TranslateFirstTime(benchmark::State& state) {
     orvex::db::OracleDialect dialect;
-    const QString sql = "SELECT FP.*, EC.DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO FP, ORVEX_FIN.ESPECIE_COBRANCA EC "
-                        "WHERE FP.ID_ESPECIE_COBRANCA = EC.ID_ESPECIE_COBRANCA(+) AND NVL(FP.ATIVO, 0) = 1";
+    const QString sql =
+        "SELECT FP.*, EC.DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO FP, ORVEX_FIN.ESPECIE_COBRANCA EC "
+        "WHERE FP.ID_ESPECIE_COBRANCA = EC.ID_ESPECIE_COBRANCA(+) AND NVL(FP.ATIVO, 0) = 1";
     for (auto _ : state) {
         dialect.clearCache();
         benchmark::DoNotOptimize(dialect.translate(sql));

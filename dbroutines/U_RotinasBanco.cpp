@@ -26,7 +26,8 @@ QDateTime DataHoraServidor() {
 
 QString NomeEmpresa(double codigoEmpresa) {
     if (!(codigoEmpresa > 0)) return QStringLiteral("<Todas>");
-    auto q = novaQuery({QStringLiteral("select RAZAO_SOCIAL NOME from ORVEX_FIS.EMPRESA WHERE Codigo_Empresa=:empresa")});
+    auto q =
+        novaQuery({QStringLiteral("select RAZAO_SOCIAL NOME from ORVEX_FIS.EMPRESA WHERE Codigo_Empresa=:empresa")});
     q->paramByName(QStringLiteral("empresa")).setAsFloat(codigoEmpresa);
     q->open();
     if (q->isEmpty()) return QString();
@@ -47,8 +48,8 @@ std::unique_ptr<QImage> LogotipoEmpresa() {
     }
 }
 
-void BuscaCampo(const QString& NomeTabela, const QString& NomeCampo, const QString& CampoChave,
-                const QString& Condicao, const QVariant& Valor, QVariant& Resultado) {
+void BuscaCampo(const QString& NomeTabela, const QString& NomeCampo, const QString& CampoChave, const QString& Condicao,
+                const QVariant& Valor, QVariant& Resultado) {
     QStringList sql{QStringLiteral("SELECT ") + NomeCampo + QStringLiteral(" FROM ") + NomeTabela +
                     QStringLiteral(" WHERE ") + CampoChave + QStringLiteral(" = :1")};
     if (!Condicao.isEmpty()) sql << QStringLiteral("AND (") + Condicao + QStringLiteral(")");
@@ -89,7 +90,9 @@ double ProximoCodigo(const QString& campo, const QString& tabela) {
     }
 }
 
-QColor CorSomenteLeitura() { return QColor(200, 200, 200); }
+QColor CorSomenteLeitura() {
+    return QColor(200, 200, 200);
+}
 
 void HabilitaControle(QWidget* controle, bool editavel) {
     using namespace orvex::ui;
@@ -109,7 +112,9 @@ void HabilitaControle(QWidget* controle, bool editavel) {
     c->setColor(editavel ? QColor(Qt::white) : CorSomenteLeitura());
 }
 
-void HabilitaControle(QWidget* controle, int editavel) { HabilitaControle(controle, editavel != 0); }
+void HabilitaControle(QWidget* controle, int editavel) {
+    HabilitaControle(controle, editavel != 0);
+}
 
 bool DataSetAlterado(Query* dataset) {
     using orvex::db::DataSetState;

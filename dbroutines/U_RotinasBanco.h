@@ -16,8 +16,8 @@ class Query;
 QDateTime DataHoraServidor();
 QString NomeEmpresa(double codigoEmpresa);
 std::unique_ptr<QImage> LogotipoEmpresa();  // none on any failure
-void BuscaCampo(const QString& NomeTabela, const QString& NomeCampo, const QString& CampoChave,
-                const QString& Condicao, const QVariant& Valor, QVariant& Resultado);
+void BuscaCampo(const QString& NomeTabela, const QString& NomeCampo, const QString& CampoChave, const QString& Condicao,
+                const QVariant& Valor, QVariant& Resultado);
 QVariant EmpresaCorrente();
 double ProximoSequence(const QString& nomeSequence);
 double ProximoCodigo(const QString& campo, const QString& tabela);

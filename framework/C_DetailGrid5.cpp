@@ -61,7 +61,8 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* parent) : orvex::ui::Form(parent) {
     Modifica1 = item(PopupMenu2, "Modifica1", "&Modifica", QKeySequence(Qt::Key_Return));
     Exclui1 = item(PopupMenu2, "Exclui1", "&Exclui", QKeySequence(Qt::CTRL | Qt::Key_Delete));
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
 
     auto& app = Application::instance();
     connect(B_Novo, &QToolButton::clicked, this, [this, &app] { app.guard([this] { B_NovoClick(B_Novo); }); });
@@ -72,22 +73,26 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* parent) : orvex::ui::Form(parent) {
 
     siLang_F_DetailGrid5 = new orvex::lang::Translator(this, QStringLiteral("siLang_F_DetailGrid5"));
     auto* t = siLang_F_DetailGrid5;
-    t->addCaption(QStringLiteral("B_Novo"), {QStringLiteral("&Novo"), QStringLiteral("&Nuevo"), QStringLiteral("&New")});
+    t->addCaption(QStringLiteral("B_Novo"),
+                  {QStringLiteral("&Novo"), QStringLiteral("&Nuevo"), QStringLiteral("&New")});
     t->addCaption(QStringLiteral("Novo1"), {QStringLiteral("&Novo"), QStringLiteral("&Nuevo"), QStringLiteral("&New")});
     t->addCaption(QStringLiteral("B_Grava"), {QStringLiteral("&Grava"), {}, {}});
     t->addCaption(QStringLiteral("Grava1"), {QStringLiteral("&Grava"), {}, {}});
-    t->addCaption(QStringLiteral("B_Sair"), {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")});
-    t->addCaption(QStringLiteral("Sair1"), {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")});
+    t->addCaption(QStringLiteral("B_Sair"),
+                  {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")});
+    t->addCaption(QStringLiteral("Sair1"),
+                  {QStringLiteral("&Sair"), QStringLiteral("&Salir"), QStringLiteral("E&xit")});
     t->addCaption(QStringLiteral("Adiciona1"),
                   {QStringLiteral("&Adiciona"), QStringLiteral("&Añade"), QStringLiteral("&Adds")});
     t->addCaption(QStringLiteral("Modifica1"), {QStringLiteral("&Modifica"), {}, {}});
-    t->addCaption(QStringLiteral("Exclui1"), {QStringLiteral("&Exclui"), QStringLiteral("&Borra"), QStringLiteral("&Delete")});
-    t->addString(QStringLiteral("IDS_0"), {QStringLiteral("Deseja excluir registro?"),
-                                           QStringLiteral("Desea borrar el registro?"),
-                                           QStringLiteral("Do you delete record?")});
-    t->addString(QStringLiteral("IDS_1"), {QStringLiteral("Dados alterados. Deseja gravar o registro?"),
-                                           QStringLiteral("Desea gravar el registro?"),
-                                           QStringLiteral("Do you save record?")});
+    t->addCaption(QStringLiteral("Exclui1"),
+                  {QStringLiteral("&Exclui"), QStringLiteral("&Borra"), QStringLiteral("&Delete")});
+    t->addString(QStringLiteral("IDS_0"),
+                 {QStringLiteral("Deseja excluir registro?"), QStringLiteral("Desea borrar el registro?"),
+                  QStringLiteral("Do you delete record?")});
+    t->addString(QStringLiteral("IDS_1"),
+                 {QStringLiteral("Dados alterados. Deseja gravar o registro?"),
+                  QStringLiteral("Desea gravar el registro?"), QStringLiteral("Do you save record?")});
     for (const char* e : {"Yes", "No", "Cancel", "OK", "Abort", "Confirm", "Warning", "Error", "Information"}) {
         const QString english = QString::fromLatin1(e);
         const QString word = english == "Yes" || english == "No" || english == "Abort" ? "&" + english : english;
@@ -112,8 +117,10 @@ void TF_DetailGrid5::RestauraEstadoControles() {
     if (QtdeControles > 0 && ShowHandlerSalvo) OnShow = ShowHandlerSalvo;
     for (const EstadoControle& e : EstadoControles) {
         if (!e.controle) continue;
-        if (e.classe == QLatin1String("TSpeedButton")) static_cast<QWidget*>(e.controle.data())->setEnabled(e.habilitado);
-        else if (e.classe == QLatin1String("TMenuItem")) static_cast<QAction*>(e.controle.data())->setEnabled(e.habilitado);
+        if (e.classe == QLatin1String("TSpeedButton"))
+            static_cast<QWidget*>(e.controle.data())->setEnabled(e.habilitado);
+        else if (e.classe == QLatin1String("TMenuItem"))
+            static_cast<QAction*>(e.controle.data())->setEnabled(e.habilitado);
         else if (e.classe == QLatin1String("TDBGrid"))
             static_cast<orvex::ui::DBGrid*>(e.controle.data())->setReadOnly(e.somenteLeitura);
     }
@@ -216,8 +223,12 @@ void TF_DetailGrid5::ConsultaRegistro(orvex::db::Query*& tabela) {
     Novo1->setEnabled(novo1);
 }
 
-void TF_DetailGrid5::Novo() { Tabela->insert(); }
-void TF_DetailGrid5::Altera() { Tabela->edit(); }
+void TF_DetailGrid5::Novo() {
+    Tabela->insert();
+}
+void TF_DetailGrid5::Altera() {
+    Tabela->edit();
+}
 
 void TF_DetailGrid5::Grava() {
     orvex::db::Database* db = Tabela->database();
@@ -276,17 +287,21 @@ void TF_DetailGrid5::FormClose(orvex::ui::CloseAction& action) {
     if (!Tabela || NoUpdate) return;
     if (editando(Tabela)) ExecutaOnExit();
     if (Tabela->cachedUpdates && (Tabela->updatesPending() || DataSetAlterado(Tabela))) {
-        const int r =
-            orvex::ui::messageDlg(siLang_F_DetailGrid5->getString(QStringLiteral("IDS_1")),
-                                  orvex::ui::MsgType::Confirmation,
-                                  orvex::ui::Btn::Yes | orvex::ui::Btn::No | orvex::ui::Btn::Cancel);
-        if (r == orvex::ui::Mr::Yes) Grava();
-        else if (r == orvex::ui::Mr::No) Cancela();
-        else action = orvex::ui::CloseAction::None;
+        const int r = orvex::ui::messageDlg(siLang_F_DetailGrid5->getString(QStringLiteral("IDS_1")),
+                                            orvex::ui::MsgType::Confirmation,
+                                            orvex::ui::Btn::Yes | orvex::ui::Btn::No | orvex::ui::Btn::Cancel);
+        if (r == orvex::ui::Mr::Yes)
+            Grava();
+        else if (r == orvex::ui::Mr::No)
+            Cancela();
+        else
+            action = orvex::ui::CloseAction::None;
     }
 }
 
-bool TF_DetailGrid5::FormKeyPress(QWidget* focused, QKeyEvent* e) { return enterMovesFocus(focused, e); }
+bool TF_DetailGrid5::FormKeyPress(QWidget* focused, QKeyEvent* e) {
+    return enterMovesFocus(focused, e);
+}
 
 void TF_DetailGrid5::CliqueTitulo(QTableView* grid, int column) {
     orvex::ui::WaitCursor wait;

@@ -33,7 +33,7 @@ public:
         bool habilitado = true;
         bool somenteLeitura = false;
     };
-    std::function<void()> ShowHandlerSalvo;   // entry 0
+    std::function<void()> ShowHandlerSalvo;       // entry 0
     std::vector<EstadoControle> EstadoControles;  // entries 1 onwards, as many as the window has
     int QtdeControles = 0;
     bool ModoConsulta = false;

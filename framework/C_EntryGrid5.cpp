@@ -63,7 +63,8 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : orvex::ui::Form(parent) {
     N2->setObjectName(QStringLiteral("N2"));
     Sair1 = item("Sair1", "&Sair", QKeySequence(Qt::ALT | Qt::Key_F4));
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
 
     MainTable = new orvex::db::Query(this);
     MainTable->setObjectName(QStringLiteral("MainTable"));
@@ -96,23 +97,26 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : orvex::ui::Form(parent) {
 
     siLang_F_EntryGrid5 = new orvex::lang::Translator(this, QStringLiteral("siLang_F_EntryGrid5"));
     auto* t = siLang_F_EntryGrid5;
-    const QList<QPair<QStringList, QStringList>> captions{
-        {{"B_Novo", "Novo1"}, {"&Novo", "&Nuevo", "&New"}},
-        {{"B_Altera", "Altera1"}, {"&Altera", "&Edita", "&Edit"}},
-        {{"B_Exclui", "Exclui1"}, {"&Exclui", "&Borra", "&Delete"}},
-        {{"B_Localiza"}, {"&Localiza", "En&contra", "&Find"}},
-        {{"B_Filtro", "Filtro1"}, {"&Filtro", "&Filtro", "&Filter"}},
-        {{"B_Print", "Imprime1"}, {"&Imprime", "&Imprime", "&Print"}},
-        {{"B_Sair", "Sair1"}, {"&Sair", "&Salir", "E&xit"}}};
+    const QList<QPair<QStringList, QStringList>> captions{{{"B_Novo", "Novo1"}, {"&Novo", "&Nuevo", "&New"}},
+                                                          {{"B_Altera", "Altera1"}, {"&Altera", "&Edita", "&Edit"}},
+                                                          {{"B_Exclui", "Exclui1"}, {"&Exclui", "&Borra", "&Delete"}},
+                                                          {{"B_Localiza"}, {"&Localiza", "En&contra", "&Find"}},
+                                                          {{"B_Filtro", "Filtro1"}, {"&Filtro", "&Filtro", "&Filter"}},
+                                                          {{"B_Print", "Imprime1"}, {"&Imprime", "&Imprime", "&Print"}},
+                                                          {{"B_Sair", "Sair1"}, {"&Sair", "&Salir", "E&xit"}}};
     for (const auto& [items, texts] : captions)
         for (const QString& item : items) t->addCaption(item, texts);
-    t->addString(QStringLiteral("IDS_0"), {QStringLiteral("Listagem "), QStringLiteral("Listado"), QStringLiteral("Report")});
-    const QList<QPair<QString, QStringList>> dialog{
-        {"Yes", {"&Sim", "&Si", "&Yes"}},          {"No", {"&Não", "&No", "&No"}},
-        {"Cancel", {"Cancela", "Cancela", "Cancel"}}, {"OK", {"OK", "OK", "OK"}},
-        {"Abort", {"&Aborta", "", "&Abort"}},      {"Confirm", {"Confirmação", "", "Confirm"}},
-        {"Warning", {"Advertência", "", "Warning"}}, {"Error", {"Erro", "Error", "Error"}},
-        {"Information", {"Informação", "Informacíon", "Information"}}};
+    t->addString(QStringLiteral("IDS_0"),
+                 {QStringLiteral("Listagem "), QStringLiteral("Listado"), QStringLiteral("Report")});
+    const QList<QPair<QString, QStringList>> dialog{{"Yes", {"&Sim", "&Si", "&Yes"}},
+                                                    {"No", {"&Não", "&No", "&No"}},
+                                                    {"Cancel", {"Cancela", "Cancela", "Cancel"}},
+                                                    {"OK", {"OK", "OK", "OK"}},
+                                                    {"Abort", {"&Aborta", "", "&Abort"}},
+                                                    {"Confirm", {"Confirmação", "", "Confirm"}},
+                                                    {"Warning", {"Advertência", "", "Warning"}},
+                                                    {"Error", {"Erro", "Error", "Error"}},
+                                                    {"Information", {"Informação", "Informacíon", "Information"}}};
     for (const auto& [entry, texts] : dialog) t->addDialogText(entry, texts);
     t->apply(t->language());
 

@@ -13,9 +13,12 @@
 using orvex::ui::Application;
 
 namespace {
-const QStringList kCriterioSql{QStringLiteral("select rpad(' ', 2) conector,"), QStringLiteral("rpad(' ', 30) campo,"),
-                               QStringLiteral("rpad(' ', 15) operador,"), QStringLiteral("rpad(' ', 40) valor1,"),
-                               QStringLiteral("rpad(' ', 40) valor2"), QStringLiteral("from dual"),
+const QStringList kCriterioSql{QStringLiteral("select rpad(' ', 2) conector,"),
+                               QStringLiteral("rpad(' ', 30) campo,"),
+                               QStringLiteral("rpad(' ', 15) operador,"),
+                               QStringLiteral("rpad(' ', 40) valor1,"),
+                               QStringLiteral("rpad(' ', 40) valor2"),
+                               QStringLiteral("from dual"),
                                QStringLiteral("where 1 = 0")};
 
 // Runs the edit boxes' click rules on click, double click and (for the second value) focus.
@@ -39,8 +42,8 @@ private:
 }  // namespace
 
 const QStringList& TF_FiltroGlobal2::operadores() {
-    static const QStringList ops{"CONTENDO", "DENTRO", "DIFERENTE", "ENTRE", "FINALIZADO", "IGUAL",
-                                 "INICIADO", "MAIOR", "MAIOR IGUAL", "MENOR", "MENOR IGUAL", "NULO"};
+    static const QStringList ops{"CONTENDO", "DENTRO", "DIFERENTE",   "ENTRE", "FINALIZADO",  "IGUAL",
+                                 "INICIADO", "MAIOR",  "MAIOR IGUAL", "MENOR", "MENOR IGUAL", "NULO"};
     return ops;
 }
 
@@ -248,8 +251,10 @@ void TF_FiltroGlobal2::reconstroiLinhas() {
                 [=, this](const QString& t) { guarded([=, this] { gravaNaLinha(r, "VALOR1", t); }); });
         connect(v2, &QLineEdit::textEdited, this,
                 [=, this](const QString& t) { guarded([=, this] { gravaNaLinha(r, "VALOR2", t); }); });
-        v1->installEventFilter(new ClickWatcher(v1, [=, this] { DBEdit1Click(r); }, false));
-        v2->installEventFilter(new ClickWatcher(v2, [=, this] { DBEdit2Click(r); }, true));
+        v1->installEventFilter(new ClickWatcher(
+            v1, [=, this] { DBEdit1Click(r); }, false));
+        v2->installEventFilter(new ClickWatcher(
+            v2, [=, this] { DBEdit2Click(r); }, true));
         col->addWidget(p);
     }
     col->addStretch(1);
@@ -323,8 +328,8 @@ void TF_FiltroGlobal2::Filtro(orvex::db::Query*& Q) {
         return f ? std::optional<orvex::db::FieldType>(f->dataType()) : std::nullopt;
     });
     if (r.falha == FiltroSql::Falha::DataInvalida) {
-        orvex::ui::messageDlg(QStringLiteral("Data Inválida!\n\rFormato válido : DD/MM/AAAA"), orvex::ui::MsgType::Error,
-                              orvex::ui::Btn::OK);
+        orvex::ui::messageDlg(QStringLiteral("Data Inválida!\n\rFormato válido : DD/MM/AAAA"),
+                              orvex::ui::MsgType::Error, orvex::ui::Btn::OK);
         return;
     }
     const QStringList filtrado = base + r.linhas;

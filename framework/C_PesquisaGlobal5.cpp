@@ -21,7 +21,9 @@ int ultimaLinhaCom(const QStringList& sql, const QString& marca) {
         if (sql[i].contains(marca)) return i;
     return -1;
 }
-QString aspasDuplas(const QString& nome) { return QLatin1Char('"') + nome + QLatin1Char('"'); }
+QString aspasDuplas(const QString& nome) {
+    return QLatin1Char('"') + nome + QLatin1Char('"');
+}
 }  // namespace
 
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : TF_Global_Form5(parent) {
@@ -56,8 +58,8 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : TF_Global_Form5(parent
     RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
     RadioIdentico = new QRadioButton(QStringLiteral("&Idêntico"), Panel1);
     RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
-    for (QWidget* w : std::initializer_list<QWidget*>{ComboBox1, ComboBox2, Word_Search, RadioMaiuscula,
-                                                      RadioMinuscula, RadioIdentico})
+    for (QWidget* w : std::initializer_list<QWidget*>{ComboBox1, ComboBox2, Word_Search, RadioMaiuscula, RadioMinuscula,
+                                                      RadioIdentico})
         row->addWidget(w);
     col->addWidget(Panel1);
 
@@ -91,7 +93,8 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : TF_Global_Form5(parent
     Localizar1 = PopupMenu2->addAction(QStringLiteral("Localizar"));
     Localizar1->setObjectName(QStringLiteral("Localizar1"));
     setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
+    connect(this, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& p) { PopupMenu1->popup(mapToGlobal(p)); });
     Word_Search->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(Word_Search, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& p) { PopupMenu2->popup(Word_Search->mapToGlobal(p)); });
@@ -108,7 +111,8 @@ TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent) : TF_Global_Form5(parent
     on(Cancela1, &QAction::triggered, [this] { B_CancelaClick(); });
     on(Localizar1, &QAction::triggered, [this] { Localizar1Click(); });
     connect(DBGrid1, &QAbstractItemView::doubleClicked, this, [this, &app] { app.guard([this] { B_OKClick(); }); });
-    connect(Word_Search, &QLineEdit::textChanged, this, [this](const QString& t) { B_Localiza->setEnabled(!t.isEmpty()); });
+    connect(Word_Search, &QLineEdit::textChanged, this,
+            [this](const QString& t) { B_Localiza->setEnabled(!t.isEmpty()); });
     setKeyPreview(true);
 }
 
@@ -182,7 +186,8 @@ void TF_PesquisaGlobal5::B_LocalizaClick() {
         expressao = aspasDuplas(coluna);
     }
     sql.insert(at, kWhere);
-    sql.insert(at + 1, QStringLiteral("WHERE ") + expressao + QLatin1Char(' ') + Predicado(ComboBox2->currentText(), palavra));
+    sql.insert(at + 1,
+               QStringLiteral("WHERE ") + expressao + QLatin1Char(' ') + Predicado(ComboBox2->currentText(), palavra));
     Query->setSql(sql);
     Query->open();
     Query->fetchMore(1);
@@ -222,7 +227,9 @@ void TF_PesquisaGlobal5::FormShow() {
 bool TF_PesquisaGlobal5::FormKeyPress(QWidget* focused, QKeyEvent* e) {
     if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter) return false;
     // Enter in the search word is "Localizar"; anywhere else it confirms the dialog.
-    if (focused == Word_Search) Localizar1->trigger();
-    else OK1->trigger();
+    if (focused == Word_Search)
+        Localizar1->trigger();
+    else
+        OK1->trigger();
     return true;
 }

@@ -19,8 +19,8 @@ public:
     explicit TF_PesquisaGlobal5(QWidget* parent = nullptr);
 
     // The chosen row's value of column CampoRetorno (1-based), or Null when the user cancels.
-    QVariant Open(const QString& Sql, int CampoRetorno, int CampoPesquisa, int OperadorPesquisa,
-                  bool HabilitaPesquisa, const QString& CampoOrdem);
+    QVariant Open(const QString& Sql, int CampoRetorno, int CampoPesquisa, int OperadorPesquisa, bool HabilitaPesquisa,
+                  const QString& CampoOrdem);
     // The predicate of an operator and a search word; the word is always a text literal.
     static QString Predicado(const QString& operador, const QString& palavra);
 

@@ -13,10 +13,10 @@ const QString kWhere = QStringLiteral("/* Clausula WHERE */");
 const QString kOrderBy = QStringLiteral("/* Clausula ORDER BY */");
 
 std::optional<QString> operadorSql(const QString& op) {
-    static const QHash<QString, QString> map{
-        {"ENTRE", "BETWEEN"}, {"INICIADO", "LIKE"}, {"FINALIZADO", "LIKE"}, {"CONTENDO", "LIKE"},
-        {"IGUAL", "="},       {"MAIOR", ">"},       {"MAIOR IGUAL", ">="}, {"MENOR", "<"},
-        {"MENOR IGUAL", "<="}, {"DIFERENTE", "<>"}, {"NULO", "IS NULL"},  {"DENTRO", "IN"}};
+    static const QHash<QString, QString> map{{"ENTRE", "BETWEEN"},  {"INICIADO", "LIKE"}, {"FINALIZADO", "LIKE"},
+                                             {"CONTENDO", "LIKE"},  {"IGUAL", "="},       {"MAIOR", ">"},
+                                             {"MAIOR IGUAL", ">="}, {"MENOR", "<"},       {"MENOR IGUAL", "<="},
+                                             {"DIFERENTE", "<>"},   {"NULO", "IS NULL"},  {"DENTRO", "IN"}};
     const auto it = map.constFind(op.trimmed());
     if (it == map.constEnd()) return std::nullopt;
     return it.value();
@@ -163,8 +163,8 @@ FiltroSql::Resultado FiltroSql::montaFiltro(const QList<CriterioFiltro>& criteri
         }
         if (k == 0) r.linhas << kWhere << QStringLiteral("WHERE ");
         const QString sqlConector = k == 0 ? QString() : (conector == QLatin1String("E") ? "AND" : "OR");
-        r.linhas << sqlConector + QStringLiteral("  \"") + QString(campo).replace("\"", "\"\"") + QStringLiteral("\" ") +
-                        *op + QLatin1Char(' ') + valor;
+        r.linhas << sqlConector + QStringLiteral("  \"") + QString(campo).replace("\"", "\"\"") +
+                        QStringLiteral("\" ") + *op + QLatin1Char(' ') + valor;
     }
     return r;
 }

@@ -82,7 +82,9 @@ void TF_Erro::Translate(QObject*, const std::exception& e) {
     ShowModal();
 }
 
-void TF_Erro::SpeedButton1Click() { setModalResult(1); }
+void TF_Erro::SpeedButton1Click() {
+    setModalResult(1);
+}
 
 QString TF_Erro::RelatorioTecnico() const {
     const QString crlf = QStringLiteral("\r\n");
@@ -93,7 +95,9 @@ QString TF_Erro::RelatorioTecnico() const {
            QStringLiteral("****** Mensagem Técnica ******") + crlf + MensagemTecnica + crlf;
 }
 
-void TF_Erro::Copiarinformaestcnicas1Click() { QApplication::clipboard()->setText(RelatorioTecnico()); }
+void TF_Erro::Copiarinformaestcnicas1Click() {
+    QApplication::clipboard()->setText(RelatorioTecnico());
+}
 
 void TF_Erro::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape) return;  // only OK, Enter or "Fechar" close the message

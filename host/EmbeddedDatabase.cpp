@@ -7,7 +7,9 @@
 #include <stdexcept>
 
 // The schema scripts are compiled in; a static library must register its resources itself.
-static void initHostResources() { Q_INIT_RESOURCE(hostdb); }
+static void initHostResources() {
+    Q_INIT_RESOURCE(hostdb);
+}
 
 namespace host {
 
@@ -86,6 +88,8 @@ sqlite3* EmbeddedDatabase::open(const QString& dir, bool* created) {
     return db;
 }
 
-void EmbeddedDatabase::close(sqlite3* db) { sqlite3_close_v2(db); }
+void EmbeddedDatabase::close(sqlite3* db) {
+    sqlite3_close_v2(db);
+}
 
 }  // namespace host

@@ -37,7 +37,8 @@ HostWindow::HostWindow(sqlite3* db, Module module, int language) : m_db(db), m_m
     auto* regForm = new QFormLayout(reg);
     m_language = new QComboBox(reg);
     m_language->setObjectName(QStringLiteral("language"));
-    m_language->addItems({QStringLiteral("1 - Português"), QStringLiteral("2 - Español"), QStringLiteral("3 - English")});
+    m_language->addItems(
+        {QStringLiteral("1 - Português"), QStringLiteral("2 - Español"), QStringLiteral("3 - English")});
     m_language->setCurrentIndex(std::clamp(language, 1, 3) - 1);
     regForm->addRow(QStringLiteral("Idioma (LANGUAGE):"), m_language);
     m_nonModal = new QCheckBox(QStringLiteral("Abrir como janela não modal"), reg);
@@ -97,8 +98,9 @@ void HostWindow::openRegister(bool modal) {
 }
 
 void HostWindow::saveSession() {
-    const QString sql = QStringLiteral("UPDATE ORVEX.SESSAO SET CODIGO_EMPRESA = %1, NO_INSERT = %2, NO_UPDATE = %3, "
-                                       "NO_DELETE = %4 WHERE ID = 1")
+    const QString sql = QStringLiteral(
+                            "UPDATE ORVEX.SESSAO SET CODIGO_EMPRESA = %1, NO_INSERT = %2, NO_UPDATE = %3, "
+                            "NO_DELETE = %4 WHERE ID = 1")
                             .arg(m_company->value())
                             .arg(m_noInsert->isChecked() ? 1 : 0)
                             .arg(m_noUpdate->isChecked() ? 1 : 0)

@@ -21,7 +21,7 @@ public:
     };
 
     HostWindow(sqlite3* db, Module module, int language);
-    void sync();                 // DBSync with the current language
+    void sync();  // DBSync with the current language
     void openRegister(bool modal);
 
 protected:

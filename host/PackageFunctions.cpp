@@ -40,10 +40,18 @@ void run(sqlite3_context* ctx, const char* sql) {
     sqlite3_result_null(ctx);
 }
 
-void getEmpresa(sqlite3_context* c, int, sqlite3_value**) { answer(c, "SELECT CODIGO_EMPRESA FROM ORVEX.SESSAO WHERE ID = 1"); }
-void getNoInsert(sqlite3_context* c, int, sqlite3_value**) { answer(c, "SELECT NO_INSERT FROM ORVEX.SESSAO WHERE ID = 1"); }
-void getNoUpdate(sqlite3_context* c, int, sqlite3_value**) { answer(c, "SELECT NO_UPDATE FROM ORVEX.SESSAO WHERE ID = 1"); }
-void getNoDelete(sqlite3_context* c, int, sqlite3_value**) { answer(c, "SELECT NO_DELETE FROM ORVEX.SESSAO WHERE ID = 1"); }
+void getEmpresa(sqlite3_context* c, int, sqlite3_value**) {
+    answer(c, "SELECT CODIGO_EMPRESA FROM ORVEX.SESSAO WHERE ID = 1");
+}
+void getNoInsert(sqlite3_context* c, int, sqlite3_value**) {
+    answer(c, "SELECT NO_INSERT FROM ORVEX.SESSAO WHERE ID = 1");
+}
+void getNoUpdate(sqlite3_context* c, int, sqlite3_value**) {
+    answer(c, "SELECT NO_UPDATE FROM ORVEX.SESSAO WHERE ID = 1");
+}
+void getNoDelete(sqlite3_context* c, int, sqlite3_value**) {
+    answer(c, "SELECT NO_DELETE FROM ORVEX.SESSAO WHERE ID = 1");
+}
 
 // The user's text for a raw message: the most specific registered fragment found in it, else the raw text.
 void mensagemErro(sqlite3_context* c, int, sqlite3_value** a) {
@@ -55,7 +63,9 @@ void mensagemErro(sqlite3_context* c, int, sqlite3_value** a) {
 void gravaInconsistencia(sqlite3_context* c, int, sqlite3_value**) {
     run(c, "INSERT INTO ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO SELECT * FROM ORVEX_FIS.INCONSISTENCIA_PENDENTE");
 }
-void zeraInconsistencia(sqlite3_context* c, int, sqlite3_value**) { run(c, "DELETE FROM ORVEX_FIS.INCONSISTENCIA_PENDENTE"); }
+void zeraInconsistencia(sqlite3_context* c, int, sqlite3_value**) {
+    run(c, "DELETE FROM ORVEX_FIS.INCONSISTENCIA_PENDENTE");
+}
 
 struct Def {
     const char* name;

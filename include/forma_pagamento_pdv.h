@@ -30,8 +30,8 @@ extern "C" {
 /* The host's database connection, handed to DBSync. */
 typedef struct HostDatabase {
     uint32_t size;      /* sizeof(HostDatabase): the module checks it */
-    const char *engine; /* "sqlite" now; room for other engines later */
-    void *connection;   /* the engine's own handle (sqlite3 *), owned and kept open by the host */
+    const char* engine; /* "sqlite" now; room for other engines later */
+    void* connection;   /* the engine's own handle (sqlite3 *), owned and kept open by the host */
 } HostDatabase;
 
 /*
@@ -40,7 +40,7 @@ typedef struct HostDatabase {
  * "LANGUAGE" (1 Portuguese, 2 Spanish, 3 English; 1 when missing or not a number).
  * Throws (see above) when the handle is null, of the wrong size or engine, or closed.
  */
-void DBSync(uint32_t reserved, void *DBHandle, const char *Params);
+void DBSync(uint32_t reserved, void* DBHandle, const char* Params);
 
 /*
  * Opens the payment-method register. Modal = true: checks the database clock against the local

@@ -3,8 +3,12 @@
 #include "module/ModuleLifecycle.h"
 
 namespace {
-__attribute__((constructor)) void onLoad() { module::load(); }
-__attribute__((destructor)) void onUnload() { module::unload(); }
+__attribute__((constructor)) void onLoad() {
+    module::load();
+}
+__attribute__((destructor)) void onUnload() {
+    module::unload();
+}
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void DBSync(uint32_t reserved, void* DBHandle, const char* Params) {
@@ -15,4 +19,6 @@ extern "C" __attribute__((visibility("default"))) void ex_F_FormaPagamentoPDV(ui
     module::openRegister(reserved, Modal);
 }
 
-extern "C" __attribute__((visibility("default"))) void LibExit(void) { module::libExit(); }
+extern "C" __attribute__((visibility("default"))) void LibExit(void) {
+    module::libExit();
+}

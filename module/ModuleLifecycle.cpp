@@ -38,15 +38,17 @@ void freeShared(T*& ref) {
 }
 }  // namespace
 
-State state() { return g_state; }
+State state() {
+    return g_state;
+}
 
 const QStringList& connectionKeys() {
-    static const QStringList keys{
-        "SERVER NAME",       "USER NAME",         "PASSWORD",  "NET PROTOCOL",        "OPEN MODE",
-        "SCHEMA CACHE SIZE", "LANGDRIVER",        "SQLQRYMODE", "SQLPASSTHRU MODE",   "SCHEMA CACHE TIME",
-        "MAX ROWS",          "BATCH COUNT",       "ENABLE SCHEMA CACHE", "SCHEMA CACHE DIR", "ENABLE BCD",
-        "ENABLE INTEGERS",   "LIST SYNONYMS",     "ROWSET SIZE", "BLOBS TO CACHE",    "BLOB SIZE",
-        "OBJECT MODE"};
+    static const QStringList keys{"SERVER NAME",         "USER NAME",         "PASSWORD",       "NET PROTOCOL",
+                                  "OPEN MODE",           "SCHEMA CACHE SIZE", "LANGDRIVER",     "SQLQRYMODE",
+                                  "SQLPASSTHRU MODE",    "SCHEMA CACHE TIME", "MAX ROWS",       "BATCH COUNT",
+                                  "ENABLE SCHEMA CACHE", "SCHEMA CACHE DIR",  "ENABLE BCD",     "ENABLE INTEGERS",
+                                  "LIST SYNONYMS",       "ROWSET SIZE",       "BLOBS TO CACHE", "BLOB SIZE",
+                                  "OBJECT MODE"};
     return keys;
 }
 

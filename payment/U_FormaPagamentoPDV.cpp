@@ -32,23 +32,22 @@ TF_FormaPagamentoPDV::TF_FormaPagamentoPDV(QWidget* parent) : TF_EntryGrid5(pare
     setWindowTitle(QStringLiteral("Forma de Pagamento"));
     resize(549, 319);
     MainTable->setSql(listSql());
-    UPD_MainTable->modifySql = {
-        QStringLiteral("update ORVEX_PDV.FORMA_PAGAMENTO"),
-        QStringLiteral("set"),
-        QStringLiteral("  ID_FORMA_PAGAMENTO = :ID_FORMA_PAGAMENTO,"),
-        QStringLiteral("  CODIGO_FORMA_PAGAMENTO = :CODIGO_FORMA_PAGAMENTO,"),
-        QStringLiteral("  DESCRICAO = :DESCRICAO,"),
-        QStringLiteral("  TIPO_PAGAMENTO = :TIPO_PAGAMENTO,"),
-        QStringLiteral("  ATIVO = :ATIVO,"),
-        QStringLiteral("  ID_ESPECIE_COBRANCA = :ID_ESPECIE_COBRANCA,"),
-        QStringLiteral("  CODIGO_HISTORICO_BANCARIO = :CODIGO_HISTORICO_BANCARIO,"),
-        QStringLiteral("  CODIGO_TIPO_BAIXA = :CODIGO_TIPO_BAIXA,"),
-        QStringLiteral("  CODIGO_FORMA_PGTO_SEFAZ = :CODIGO_FORMA_PGTO_SEFAZ,"),
-        QStringLiteral("  INCLUIR_NO_FECHAMENTO = :INCLUIR_NO_FECHAMENTO,"),
-        QStringLiteral("  DESC_MEIO_PAGAMENTO_SEFAZ = :DESC_MEIO_PAGAMENTO_SEFAZ,"),
-        QStringLiteral("  LIQUIDA_TITULO_DATA_EMISSAO = :LIQUIDA_TITULO_DATA_EMISSAO"),
-        QStringLiteral("where"),
-        QStringLiteral("  ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO")};
+    UPD_MainTable->modifySql = {QStringLiteral("update ORVEX_PDV.FORMA_PAGAMENTO"),
+                                QStringLiteral("set"),
+                                QStringLiteral("  ID_FORMA_PAGAMENTO = :ID_FORMA_PAGAMENTO,"),
+                                QStringLiteral("  CODIGO_FORMA_PAGAMENTO = :CODIGO_FORMA_PAGAMENTO,"),
+                                QStringLiteral("  DESCRICAO = :DESCRICAO,"),
+                                QStringLiteral("  TIPO_PAGAMENTO = :TIPO_PAGAMENTO,"),
+                                QStringLiteral("  ATIVO = :ATIVO,"),
+                                QStringLiteral("  ID_ESPECIE_COBRANCA = :ID_ESPECIE_COBRANCA,"),
+                                QStringLiteral("  CODIGO_HISTORICO_BANCARIO = :CODIGO_HISTORICO_BANCARIO,"),
+                                QStringLiteral("  CODIGO_TIPO_BAIXA = :CODIGO_TIPO_BAIXA,"),
+                                QStringLiteral("  CODIGO_FORMA_PGTO_SEFAZ = :CODIGO_FORMA_PGTO_SEFAZ,"),
+                                QStringLiteral("  INCLUIR_NO_FECHAMENTO = :INCLUIR_NO_FECHAMENTO,"),
+                                QStringLiteral("  DESC_MEIO_PAGAMENTO_SEFAZ = :DESC_MEIO_PAGAMENTO_SEFAZ,"),
+                                QStringLiteral("  LIQUIDA_TITULO_DATA_EMISSAO = :LIQUIDA_TITULO_DATA_EMISSAO"),
+                                QStringLiteral("where"),
+                                QStringLiteral("  ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO")};
     UPD_MainTable->insertSql = {
         QStringLiteral("insert into ORVEX_PDV.FORMA_PAGAMENTO"),
         QStringLiteral("  (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, DESCRICAO, TIPO_PAGAMENTO, ATIVO, "
@@ -106,7 +105,8 @@ void TF_FormaPagamentoPDV::MainTableAfterInsert() {
     MainTable->fieldByName(QStringLiteral("ID_FORMA_PAGAMENTO"))
         .setAsFloat(ProximoSequence(QStringLiteral("ORVEX_PDV.SQ_FORMA_PAGAMENTO")));
     MainTable->fieldByName(QStringLiteral("CODIGO_FORMA_PAGAMENTO"))
-        .setAsFloat(ProximoCodigo(QStringLiteral("CODIGO_FORMA_PAGAMENTO"), QStringLiteral("ORVEX_PDV.FORMA_PAGAMENTO")));
+        .setAsFloat(
+            ProximoCodigo(QStringLiteral("CODIGO_FORMA_PAGAMENTO"), QStringLiteral("ORVEX_PDV.FORMA_PAGAMENTO")));
     MainTable->fieldByName(QStringLiteral("ATIVO")).setAsInteger(1);
     MainTable->fieldByName(QStringLiteral("INCLUIR_NO_FECHAMENTO")).setAsInteger(1);
     MainTable->fieldByName(QStringLiteral("CODIGO_FORMA_PGTO_SEFAZ")).setAsString(QStringLiteral("99"));
@@ -129,9 +129,13 @@ void aviso(const QString& texto) {  // warning dialog with a single Yes
 void advertencia(const QString& texto) {  // warning dialog with OK
     orvex::ui::messageDlg(texto, orvex::ui::MsgType::Warning, orvex::ui::Btn::OK);
 }
-void caixa(const QString& texto) { orvex::ui::warningBox(texto, QStringLiteral(" Atenção ")); }
+void caixa(const QString& texto) {
+    orvex::ui::warningBox(texto, QStringLiteral(" Atenção "));
+}
 
-[[noreturn]] void recusa() { throw orvex::Abort(); }
+[[noreturn]] void recusa() {
+    throw orvex::Abort();
+}
 }  // namespace
 
 void TF_FormaPagamentoPDV::MainTableBeforePost() {
@@ -163,28 +167,31 @@ void TF_FormaPagamentoPDV::MainTableBeforePost() {
     if (campo("CODIGO_FORMA_PGTO_SEFAZ").asInteger() == 99) {
         const QString desc = campo("DESC_MEIO_PAGAMENTO_SEFAZ").asString();
         if (desc.isEmpty()) {
-            advertencia(QStringLiteral("Atenção! Quando selecionado o Meio de Pagamento Sefaz igual a 99 - Outros, é "
-                                       "necessário informar a Descrição do Meio de Pagamento na aba NF-e! Por favor, "
-                                       "verifique!"));
+            advertencia(
+                QStringLiteral("Atenção! Quando selecionado o Meio de Pagamento Sefaz igual a 99 - Outros, é "
+                               "necessário informar a Descrição do Meio de Pagamento na aba NF-e! Por favor, "
+                               "verifique!"));
             recusa();
         }
         if (desc.size() < 2) {
-            advertencia(QStringLiteral("Atenção! A Descrição do Meio de Pagamento deverá ter no mínimo 2 posições e "
-                                       "deverá ser diferente de \"OUTROS\"! Por favor, verifique!"));
+            advertencia(
+                QStringLiteral("Atenção! A Descrição do Meio de Pagamento deverá ter no mínimo 2 posições e "
+                               "deverá ser diferente de \"OUTROS\"! Por favor, verifique!"));
             recusa();
         }
         if (desc.toUpper() == QLatin1String("OUTROS") || desc.toUpper() == QLatin1String("OUTRAS")) {
-            advertencia(QStringLiteral("Atenção! A Descrição do Meio de Pagamento deverá ser diferente de \"OUTROS\"! "
-                                       "Por favor, verifique!"));
+            advertencia(
+                QStringLiteral("Atenção! A Descrição do Meio de Pagamento deverá ser diferente de \"OUTROS\"! "
+                               "Por favor, verifique!"));
             recusa();
         }
     } else {
         campo("DESC_MEIO_PAGAMENTO_SEFAZ").clear();
     }
     const QList<QPair<const char*, const char*>> caixas{{"ABERTURA", "SEQUENCIAL_HIST_ABERTURA"},
-                                                         {"FECHAMENTO", "SEQUENCIAL_HIST_FECHAMENTO"},
-                                                         {"SANGRIA", "SEQUENCIAL_HIST_SANGRIA"},
-                                                         {"SUPRIMENTO", "SEQUENCIAL_HIST_SUPRIMENTOS"}};
+                                                        {"FECHAMENTO", "SEQUENCIAL_HIST_FECHAMENTO"},
+                                                        {"SANGRIA", "SEQUENCIAL_HIST_SANGRIA"},
+                                                        {"SUPRIMENTO", "SEQUENCIAL_HIST_SUPRIMENTOS"}};
     for (const auto& [tipoCaixa, coluna] : caixas) {
         orvex::db::Query q;
         q.setDatabaseName(QStringLiteral("Data_Base"));
@@ -229,7 +236,9 @@ void TF_FormaPagamentoPDV::MainTableBeforePost() {
     }
 }
 
-void TF_FormaPagamentoPDV::B_NovoClick() { F_FormaPagamentoPDVDetalhe->NovoRegistro(MainTable); }
+void TF_FormaPagamentoPDV::B_NovoClick() {
+    F_FormaPagamentoPDVDetalhe->NovoRegistro(MainTable);
+}
 
 void TF_FormaPagamentoPDV::B_AlteraClick() {
     TF_EntryGrid5::B_AlteraClick();

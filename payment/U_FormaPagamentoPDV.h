@@ -7,7 +7,7 @@
 namespace orvex::ui {
 class DatasetModel;
 class DBGrid;
-}
+}  // namespace orvex::ui
 
 class TF_FormaPagamentoPDV : public TF_EntryGrid5 {
     Q_OBJECT

@@ -1,10 +1,10 @@
 #include "payment/U_FormaPagamentoPDVDetalhe.h"
 
 #include <QApplication>
-#include <QKeyEvent>
-#include <QTimer>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "dbroutines/U_RotinasBanco.h"
@@ -91,9 +91,9 @@ TF_FormaPagamentoPDVDetalhe::TF_FormaPagamentoPDVDetalhe(QWidget* parent) : TF_D
     Label3 = rotulo(Pn_Top, "Label3", "Tipo Pagamento");
     dbrgTipoPgto = new orvex::ui::DBRadioGroup(Pn_Top);
     dbrgTipoPgto->setObjectName(QStringLiteral("dbrgTipoPgto"));
-    dbrgTipoPgto->setItems({"Dinheiro", "Outros", "Cheque", "Voucher", "Duplicata", "PIX", "Ticket", "Boleto",
-                            "Cartão", "A Prazo"},
-                           {"1", "4", "2", "7", "6", "9", "8", "10", "3", "11"}, 5);
+    dbrgTipoPgto->setItems(
+        {"Dinheiro", "Outros", "Cheque", "Voucher", "Duplicata", "PIX", "Ticket", "Boleto", "Cartão", "A Prazo"},
+        {"1", "4", "2", "7", "6", "9", "8", "10", "3", "11"}, 5);
     dbcbAtiva = new orvex::ui::DBCheckBox(Pn_Top);
     dbcbAtiva->setObjectName(QStringLiteral("dbcbAtiva"));
     dbcbAtiva->setText(QStringLiteral("Ativa"));
@@ -214,8 +214,9 @@ TF_FormaPagamentoPDVDetalhe::TF_FormaPagamentoPDVDetalhe(QWidget* parent) : TF_D
             app.guard([this] { edtCODIGO_PAGAMENTO_SEFAZExit(); });
     });
     // The three lookups: by button, or F3 in the code edit while its button is enabled.
-    for (auto [botao, edit] : {std::pair{btnEspecieCobranca, dbedtEspecieCobranca}, std::pair{btnTipoBaixa, dbedtTipoBaixa},
-                               std::pair{btnHistoricoBanc, dbedtHistoricoBanc}}) {
+    for (auto [botao, edit] :
+         {std::pair{btnEspecieCobranca, dbedtEspecieCobranca}, std::pair{btnTipoBaixa, dbedtTipoBaixa},
+          std::pair{btnHistoricoBanc, dbedtHistoricoBanc}}) {
         connect(botao, &QPushButton::clicked, this, [this, b = botao, &app] { app.guard([this, b] { pesquisa(b); }); });
         edit->installEventFilter(new TeclaF3(edit, botao));
     }
@@ -289,11 +290,14 @@ orvex::db::Query* TF_FormaPagamentoPDVDetalhe::tabela() const {
 
 QString TF_FormaPagamentoPDVDetalhe::ListaTiposBaixa() const {
     switch (tabela()->fieldByName(QStringLiteral("TIPO_PAGAMENTO")).asInteger()) {
-        case 2: return QStringLiteral("'C'");
+        case 2:
+            return QStringLiteral("'C'");
         case 1:
         case 3:
-        case 4: return QStringLiteral("'B','N'");
-        default: return QStringLiteral("TIPO");
+        case 4:
+            return QStringLiteral("'B','N'");
+        default:
+            return QStringLiteral("TIPO");
     }
 }
 
@@ -331,7 +335,9 @@ void TF_FormaPagamentoPDVDetalhe::AjustaTela() {
     MostraLiquidaTitulo(tipo != 0 && tipo != 3);
 }
 
-void TF_FormaPagamentoPDVDetalhe::MostraLiquidaTitulo(bool mostra) { Pn_LiquidaTitulo->setVisible(mostra); }
+void TF_FormaPagamentoPDVDetalhe::MostraLiquidaTitulo(bool mostra) {
+    Pn_LiquidaTitulo->setVisible(mostra);
+}
 
 void TF_FormaPagamentoPDVDetalhe::dbrgTipoPgtoPropertiesChange() {
     const qint64 tipo = F_FormaPagamentoPDV->MainTable->fieldByName(QStringLiteral("TIPO_PAGAMENTO")).asInteger();
@@ -393,8 +399,9 @@ void TF_FormaPagamentoPDVDetalhe::dbedtTipoBaixaExit() {
                                              "\"Banco\" ou \"Cancelamento\" e Operação igual a \"Contas a Receber\"."),
                               QStringLiteral(" Atenção "));
     else if (lista == QLatin1String("'C'"))
-        orvex::ui::warningBox(QStringLiteral("Tipo Baixa Inválido!\rO Tipo de Baixa informado deve ser do Tipo Cheque."),
-                              QStringLiteral(" Atenção "));
+        orvex::ui::warningBox(
+            QStringLiteral("Tipo Baixa Inválido!\rO Tipo de Baixa informado deve ser do Tipo Cheque."),
+            QStringLiteral(" Atenção "));
     escreve("CODIGO_TIPO_BAIXA", QString());
     escreve("TIPO_BAIXA", QStringLiteral("<Descrição Tipo Baixa>"));
     devolveFoco(dbedtTipoBaixa);

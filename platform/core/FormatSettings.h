@@ -10,7 +10,9 @@ struct FormatSettings {
         return f;
     }
     // The same pattern in Qt's notation (months are "MM" there, minutes "mm").
-    static QString qtShortDateFormat() { return QString(shortDateFormat()).replace(QLatin1String("mm"), QLatin1String("MM")); }
+    static QString qtShortDateFormat() {
+        return QString(shortDateFormat()).replace(QLatin1String("mm"), QLatin1String("MM"));
+    }
 };
 
 }  // namespace orvex

@@ -22,7 +22,9 @@ int keyIndex(const QStringList& params, const QString& key) {
 }
 }  // namespace
 
-Database::Database(QObject* parent) : QObject(parent) { registry().append(this); }
+Database::Database(QObject* parent) : QObject(parent) {
+    registry().append(this);
+}
 
 Database::~Database() {
     registry().removeAll(this);
@@ -53,8 +55,7 @@ void Database::attachHandle(const QString& engine, void* connection) {
         throw Error(QStringLiteral("Database %1: unsupported database engine \"%2\"; this module works on the engine "
                                    "\"sqlite\"")
                         .arg(m_name, engine));
-    if (!connection)
-        throw Error(QStringLiteral("Database %1: the host's database connection is closed").arg(m_name));
+    if (!connection) throw Error(QStringLiteral("Database %1: the host's database connection is closed").arg(m_name));
     close();
     auto* db = static_cast<sqlite3*>(connection);
     // A live connection answers a trivial statement; a closed one reports misuse.
@@ -96,12 +97,14 @@ void Database::close() {
 
 sqlite3* Database::handle() const {
     if (!m_db)
-        throw Error(QStringLiteral("Database %1 is not connected: the host has not handed over its connection")
-                        .arg(m_name));
+        throw Error(
+            QStringLiteral("Database %1 is not connected: the host has not handed over its connection").arg(m_name));
     return m_db;
 }
 
-bool Database::inTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+bool Database::inTransaction() const {
+    return m_db && !sqlite3_get_autocommit(m_db);
+}
 
 void Database::startTransaction() {
     if (inTransaction()) throw Error(QStringLiteral("Database %1: a transaction is already active").arg(m_name));
@@ -109,7 +112,9 @@ void Database::startTransaction() {
     execDirect(QStringLiteral("BEGIN"));
 }
 
-void Database::commit() { execDirect(QStringLiteral("COMMIT")); }
+void Database::commit() {
+    execDirect(QStringLiteral("COMMIT"));
+}
 
 void Database::rollback() {
     finishPendingReads();
@@ -156,7 +161,9 @@ void Database::addDataset(Query* q) {
     if (!m_datasets.contains(q)) m_datasets.append(q);
 }
 
-void Database::removeDataset(Query* q) { m_datasets.removeAll(q); }
+void Database::removeDataset(Query* q) {
+    m_datasets.removeAll(q);
+}
 
 Savepoint::Savepoint(Database& db, const char* name) : m_db(db), m_name(QString::fromLatin1(name)) {
     m_db.execDirect(QStringLiteral("SAVEPOINT ") + m_name);

@@ -71,9 +71,12 @@ QVariant Field::convert(const QVariant& raw) const {
         case FieldType::Date: {
             QDateTime dt;
             if (raw.typeId() == QMetaType::QDateTime && m_type == FieldType::DateTime) return raw;
-            if (raw.typeId() == QMetaType::QDateTime) dt = raw.toDateTime();
-            else if (raw.typeId() == QMetaType::QDate) dt = QDateTime(raw.toDate(), QTime(0, 0), Qt::UTC);
-            else dt = parseUserDateTime(raw.toString());
+            if (raw.typeId() == QMetaType::QDateTime)
+                dt = raw.toDateTime();
+            else if (raw.typeId() == QMetaType::QDate)
+                dt = QDateTime(raw.toDate(), QTime(0, 0), Qt::UTC);
+            else
+                dt = parseUserDateTime(raw.toString());
             if (!dt.isValid()) throw Error(QStringLiteral("'%1' is not a valid date and time").arg(raw.toString()));
             if (m_type == FieldType::Date) dt.setTime(QTime(0, 0));
             return QVariant(dt);
@@ -98,8 +101,10 @@ QString Field::toText(const QVariant& v, FieldType type) {
             if (type == FieldType::Date || dt.time() == QTime(0, 0)) return dt.toString(date);
             return dt.toString(date + QStringLiteral(" HH:mm:ss"));
         }
-        case QMetaType::QByteArray: return QString::fromUtf8(v.toByteArray());
-        default: return v.toString();
+        case QMetaType::QByteArray:
+            return QString::fromUtf8(v.toByteArray());
+        default:
+            return v.toString();
     }
 }
 
@@ -121,12 +126,17 @@ QVariant Field::value() const {
         case FieldType::Memo:
             if (id == QMetaType::QString) return raw;
             break;
-        default: break;
+        default:
+            break;
     }
     return convert(raw);
 }
-bool Field::isNull() const { return db::isNull(m_owner->currentRaw(m_index)); }
-QString Field::asString() const { return toText(value(), m_type); }
+bool Field::isNull() const {
+    return db::isNull(m_owner->currentRaw(m_index));
+}
+QString Field::asString() const {
+    return toText(value(), m_type);
+}
 
 qint64 Field::asInteger() const {
     const QVariant v = value();
@@ -171,8 +181,12 @@ QByteArray Field::asBytes() const {
     return v.typeId() == QMetaType::QByteArray ? v.toByteArray() : asString().toUtf8();
 }
 
-QVariant Field::oldValue() const { return convert(m_owner->oldRaw(m_index)); }
-bool Field::blobModified() const { return isBlob() && m_owner->fieldModified(m_index); }
+QVariant Field::oldValue() const {
+    return convert(m_owner->oldRaw(m_index));
+}
+bool Field::blobModified() const {
+    return isBlob() && m_owner->fieldModified(m_index);
+}
 
 void Field::setValue(const QVariant& v) {
     if (db::isNull(v)) {

@@ -32,12 +32,12 @@ using List = std::vector<Node>;
 
 const QSet<QString>& keywords() {
     static const QSet<QString> k = {
-        "SELECT", "FROM",  "WHERE",   "AND",     "OR",     "NOT",    "ON",      "JOIN",    "LEFT",  "RIGHT",
-        "INNER",  "OUTER", "FULL",    "CROSS",   "GROUP",  "ORDER",  "BY",      "HAVING",  "UNION", "ALL",
-        "INTERSECT", "MINUS", "EXCEPT", "AS",    "IN",     "IS",     "LIKE",    "BETWEEN", "EXISTS", "CASE",
-        "WHEN",   "THEN",  "ELSE",    "END",     "INSERT", "INTO",   "VALUES",  "UPDATE",  "SET",   "DELETE",
-        "DISTINCT", "ESCAPE", "ASC",  "DESC",    "PRIOR",  "CONNECT", "START",  "WITH",    "BEGIN", "DECLARE",
-        "NULLS",  "FIRST", "LAST",    "ANY",     "SOME",   "USING",  "NATURAL", "LIMIT"};
+        "SELECT",    "FROM",   "WHERE",  "AND",   "OR",     "NOT",     "ON",      "JOIN",    "LEFT",   "RIGHT",
+        "INNER",     "OUTER",  "FULL",   "CROSS", "GROUP",  "ORDER",   "BY",      "HAVING",  "UNION",  "ALL",
+        "INTERSECT", "MINUS",  "EXCEPT", "AS",    "IN",     "IS",      "LIKE",    "BETWEEN", "EXISTS", "CASE",
+        "WHEN",      "THEN",   "ELSE",   "END",   "INSERT", "INTO",    "VALUES",  "UPDATE",  "SET",    "DELETE",
+        "DISTINCT",  "ESCAPE", "ASC",    "DESC",  "PRIOR",  "CONNECT", "START",   "WITH",    "BEGIN",  "DECLARE",
+        "NULLS",     "FIRST",  "LAST",   "ANY",   "SOME",   "USING",   "NATURAL", "LIMIT"};
     return k;
 }
 bool isKeyword(const Node& n) {
@@ -58,7 +58,9 @@ bool endsOperand(const Node& n) {
             return false;
     }
 }
-bool isArith(const Node& n) { return n.isOp("+") || n.isOp("-") || n.isOp("*") || n.isOp("/"); }
+bool isArith(const Node& n) {
+    return n.isOp("+") || n.isOp("-") || n.isOp("*") || n.isOp("/");
+}
 bool isComparison(const Node& n) {
     for (const char* o : {"=", "<", ">", "<=", ">=", "<>", "!=", "^="})
         if (n.isOp(o)) return true;
@@ -94,13 +96,18 @@ QString serialize(const List& l) {
             piece = QLatin1Char('(') + serialize(n.kids) + QLatin1Char(')');
         } else {
             switch (n.tok.kind) {
-                case TokKind::Ident: piece = n.tok.text.toUpper(); break;
+                case TokKind::Ident:
+                    piece = n.tok.text.toUpper();
+                    break;
                 case TokKind::QuotedIdent:
                     piece = QLatin1Char('"') + QString(n.tok.text).replace(QLatin1String("\""), QLatin1String("\"\"")) +
                             QLatin1Char('"');
                     break;
-                case TokKind::Param: piece = QLatin1Char('?') + n.tok.text; break;
-                default: piece = n.tok.text;
+                case TokKind::Param:
+                    piece = QLatin1Char('?') + n.tok.text;
+                    break;
+                default:
+                    piece = n.tok.text;
             }
             tight = n.isOp(".") || n.isOp(",");
         }
@@ -188,7 +195,9 @@ int primaryStart(const List& l, int e) {
     return k;
 }
 
-List slice(const List& l, int a, int b) { return List(l.begin() + a, l.begin() + b); }
+List slice(const List& l, int a, int b) {
+    return List(l.begin() + a, l.begin() + b);
+}
 
 class Translator {
 public:
@@ -205,7 +214,8 @@ public:
         if (topLevel && !l.empty() && l[0].isWord("DELETE") && (l.size() < 2 || !l[1].isWord("FROM")))
             l.insert(l.begin() + 1, Node::word("FROM"));
         for (const Node& n : l)
-            if (n.isWord("ROWNUM")) unsupported(QStringLiteral("ROWNUM outside a WHERE condition of the form ROWNUM <= n"));
+            if (n.isWord("ROWNUM"))
+                unsupported(QStringLiteral("ROWNUM outside a WHERE condition of the form ROWNUM <= n"));
     }
 
 private:
@@ -224,9 +234,10 @@ private:
 
     void leafRewrites(List& l) {
         static const QHash<QString, QString> renames = {
-            {"NVL", "IFNULL"},          {"UPPER", "ORA_UPPER"},     {"LOWER", "ORA_LOWER"},   {"SUBSTR", "ORA_SUBSTR"},
-            {"RPAD", "ORA_RPAD"},       {"LPAD", "ORA_LPAD"},       {"TO_DATE", "ORA_TO_DATE"}, {"TRUNC", "ORA_TRUNC"},
-            {"LENGTH", "ORA_LENGTH"},   {"TO_CHAR", "ORA_TO_CHAR"}, {"TO_NUMBER", "ORA_TO_NUMBER"}};
+            {"NVL", "IFNULL"},          {"UPPER", "ORA_UPPER"},        {"LOWER", "ORA_LOWER"},
+            {"SUBSTR", "ORA_SUBSTR"},   {"RPAD", "ORA_RPAD"},          {"LPAD", "ORA_LPAD"},
+            {"TO_DATE", "ORA_TO_DATE"}, {"TRUNC", "ORA_TRUNC"},        {"LENGTH", "ORA_LENGTH"},
+            {"TO_CHAR", "ORA_TO_CHAR"}, {"TO_NUMBER", "ORA_TO_NUMBER"}};
         for (int i = 0; i < int(l.size()); ++i) {
             Node& n = l[i];
             if (n.group) continue;
@@ -261,17 +272,16 @@ private:
                 l.insert(l.begin() + i, repl.begin(), repl.end());
                 continue;
             }
-            if (parts.size() == 3 && !call && isKeywordFree(parts) &&
-                m_hasFunction && m_hasFunction(OracleDialect::packageFunctionName(parts))) {
+            if (parts.size() == 3 && !call && isKeywordFree(parts) && m_hasFunction &&
+                m_hasFunction(OracleDialect::packageFunctionName(parts))) {
                 l.erase(l.begin() + i, l.begin() + end);
                 l.insert(l.begin() + i, {Node::word(OracleDialect::packageFunctionName(parts)), Node::grp({})});
                 continue;
             }
             // schema.package.member(...) is always a call; package.member(...) only when the host has it,
             // since "INSERT INTO schema.table (columns)" looks the same.
-            if (call && (parts.size() == 3 ||
-                         (parts.size() == 2 && m_hasFunction &&
-                          m_hasFunction(OracleDialect::packageFunctionName(parts))))) {
+            if (call && (parts.size() == 3 || (parts.size() == 2 && m_hasFunction &&
+                                               m_hasFunction(OracleDialect::packageFunctionName(parts))))) {
                 l.erase(l.begin() + i, l.begin() + end);
                 l.insert(l.begin() + i, Node::word(OracleDialect::packageFunctionName(parts)));
                 continue;
@@ -316,8 +326,8 @@ private:
             const Node expr = Node::grp(args[0]);
             size_t k = 1;
             for (; k + 1 < args.size(); k += 2) {
-                cas.insert(cas.end(), {Node::word("WHEN"), expr, Node::word("IS"), Node::grp(args[k]), Node::word("THEN"),
-                                       Node::grp(args[k + 1])});
+                cas.insert(cas.end(), {Node::word("WHEN"), expr, Node::word("IS"), Node::grp(args[k]),
+                                       Node::word("THEN"), Node::grp(args[k + 1])});
             }
             if (k < args.size()) cas.insert(cas.end(), {Node::word("ELSE"), Node::grp(args[k])});
             cas.push_back(Node::word("END"));
@@ -449,7 +459,8 @@ private:
         for (int s = 0; s < int(l.size()); ++s) {
             if (!l[s].isWord("SELECT")) continue;
             int e = s + 1;
-            while (e < int(l.size()) && !l[e].isWord("UNION") && !l[e].isWord("INTERSECT") && !l[e].isWord("EXCEPT")) ++e;
+            while (e < int(l.size()) && !l[e].isWord("UNION") && !l[e].isWord("INTERSECT") && !l[e].isWord("EXCEPT"))
+                ++e;
             List seg = slice(l, s, e);
             rewriteSelect(seg);
             l.erase(l.begin() + s, l.begin() + e);
@@ -458,14 +469,17 @@ private:
         }
         // (+) left anywhere else (UPDATE, DELETE, a nested condition) has no translation.
         for (const Node& n : l)
-            if ((!n.group && n.tok.kind == TokKind::OuterMark)) unsupported(QStringLiteral("(+) outside a SELECT's WHERE"));
+            if ((!n.group && n.tok.kind == TokKind::OuterMark))
+                unsupported(QStringLiteral("(+) outside a SELECT's WHERE"));
     }
 
     void rewriteSelect(List& seg) {
         int from = -1, where = -1, tail = int(seg.size());
         for (int i = 1; i < int(seg.size()); ++i) {
-            if (from < 0 && seg[i].isWord("FROM")) from = i;
-            else if (where < 0 && seg[i].isWord("WHERE")) where = i;
+            if (from < 0 && seg[i].isWord("FROM"))
+                from = i;
+            else if (where < 0 && seg[i].isWord("WHERE"))
+                where = i;
             else if ((seg[i].isWord("GROUP") || seg[i].isWord("ORDER") || seg[i].isWord("HAVING")) &&
                      i + 1 < int(seg.size()) && (seg[i + 1].isWord("BY") || seg[i].isWord("HAVING"))) {
                 tail = i;
@@ -498,12 +512,14 @@ private:
                 QString alias;
                 List clean;
                 for (int i = 0; i < int(c.size()); ++i) {
-                    if (c[i].group && containsOuterMark(c[i].kids)) unsupported(QStringLiteral("(+) inside parentheses"));
+                    if (c[i].group && containsOuterMark(c[i].kids))
+                        unsupported(QStringLiteral("(+) inside parentheses"));
                     if (!c[i].group && c[i].tok.kind == TokKind::OuterMark) {
                         if (i < 3 || !c[i - 2].isOp(".") || !c[i - 3].isIdent())
                             unsupported(QStringLiteral("(+) on an unqualified column"));
                         const QString a = c[i - 3].tok.text.toUpper();
-                        if (!alias.isEmpty() && alias != a) unsupported(QStringLiteral("(+) on two tables in one condition"));
+                        if (!alias.isEmpty() && alias != a)
+                            unsupported(QStringLiteral("(+) on two tables in one condition"));
                         alias = a;
                         continue;
                     }
@@ -520,7 +536,8 @@ private:
             }
         }
         if (!limit.empty() && tail < int(seg.size()))
-            unsupported(QStringLiteral("ROWNUM in a SELECT with its own ORDER BY or GROUP BY; move it to an outer query"));
+            unsupported(
+                QStringLiteral("ROWNUM in a SELECT with its own ORDER BY or GROUP BY; move it to an outer query"));
 
         List rebuilt = slice(seg, 0, outer ? from + 1 : where);
         if (outer) {
@@ -594,10 +611,14 @@ private:
         } else if (c[2].isWord("ROWNUM")) {
             op = c[1].tok.text;
             value = &c[0];
-            if (op == QLatin1String("<")) op = ">";
-            else if (op == QLatin1String(">")) op = "<";
-            else if (op == QLatin1String("<=")) op = ">=";
-            else if (op == QLatin1String(">=")) op = "<=";
+            if (op == QLatin1String("<"))
+                op = ">";
+            else if (op == QLatin1String(">"))
+                op = "<";
+            else if (op == QLatin1String("<="))
+                op = ">=";
+            else if (op == QLatin1String(">="))
+                op = "<=";
         }
         if (!value || value->group || (value->tok.kind != TokKind::Number && value->tok.kind != TokKind::Param) ||
             !limit.empty())
@@ -605,7 +626,8 @@ private:
         List v{*value};
         if (op == QLatin1String("=")) {
             if (value->tok.kind != TokKind::Number) unsupported(QStringLiteral("ROWNUM = parameter"));
-            limit = {Node::word("LIMIT"), Node{{TokKind::Number, value->tok.text.toDouble() == 1 ? "1" : "0"}, false, {}}};
+            limit = {Node::word("LIMIT"),
+                     Node{{TokKind::Number, value->tok.text.toDouble() == 1 ? "1" : "0"}, false, {}}};
         } else if (op == QLatin1String("<=")) {
             limit = {Node::word("LIMIT"), *value};
         } else if (op == QLatin1String("<")) {
@@ -613,7 +635,8 @@ private:
         } else {
             unsupported(QStringLiteral("ROWNUM %1").arg(op));
         }
-        if (limit.size() == 2 && !limit[1].group && limit[1].tok.kind == TokKind::Number && limit[1].tok.text.contains('.'))
+        if (limit.size() == 2 && !limit[1].group && limit[1].tok.kind == TokKind::Number &&
+            limit[1].tok.text.contains('.'))
             unsupported(QStringLiteral("ROWNUM compared with a fraction"));
         return true;
     }
@@ -638,7 +661,9 @@ void numberParams(std::vector<Token>& toks, QStringList& names) {
 
 OracleDialect::OracleDialect(std::function<bool(const QString&)> hasFunction) : m_hasFunction(std::move(hasFunction)) {}
 
-QString OracleDialect::packageFunctionName(const QStringList& parts) { return parts.join(QLatin1String("__")).toUpper(); }
+QString OracleDialect::packageFunctionName(const QStringList& parts) {
+    return parts.join(QLatin1String("__")).toUpper();
+}
 
 std::shared_ptr<const Translation> OracleDialect::translate(const QString& oracleSql) {
     if (auto hit = m_cache.constFind(oracleSql); hit != m_cache.constEnd()) return hit.value();

@@ -49,15 +49,18 @@ void fnConcat(sqlite3_context* ctx, int argc, Args a) {
         out += oracleText(a[i]);
         any = true;
     }
-    if (!any) sqlite3_result_null(ctx);
-    else resultText(ctx, out);
+    if (!any)
+        sqlite3_result_null(ctx);
+    else
+        resultText(ctx, out);
 }
 void fnLike(sqlite3_context* ctx, int argc, Args a) {
     if (anyNull(argc, a, argc)) return sqlite3_result_null(ctx);
     QChar esc;
     if (argc > 2) {
         const QString e = argText(a, 2);
-        if (e.size() != 1) return sqlite3_result_error(ctx, "ORA-01425: escape character must be character string of length 1", -1);
+        if (e.size() != 1)
+            return sqlite3_result_error(ctx, "ORA-01425: escape character must be character string of length 1", -1);
         esc = e[0];
     }
     sqlite3_result_int(ctx, oracleLike(oracleText(a[0]), oracleText(a[1]), esc) ? 1 : 0);
@@ -106,8 +109,12 @@ void pad(sqlite3_context* ctx, int argc, Args a, bool right) {
     p.truncate(n - s.size());
     resultText(ctx, right ? s + p : p + s);
 }
-void fnRpad(sqlite3_context* ctx, int argc, Args a) { pad(ctx, argc, a, true); }
-void fnLpad(sqlite3_context* ctx, int argc, Args a) { pad(ctx, argc, a, false); }
+void fnRpad(sqlite3_context* ctx, int argc, Args a) {
+    pad(ctx, argc, a, true);
+}
+void fnLpad(sqlite3_context* ctx, int argc, Args a) {
+    pad(ctx, argc, a, false);
+}
 
 void fnToDate(sqlite3_context* ctx, int argc, Args a) {
     if (anyNull(argc, a, 1)) return sqlite3_result_null(ctx);
@@ -133,8 +140,10 @@ void fnToNumber(sqlite3_context* ctx, int argc, Args a) {
     bool ok = false;
     const double d = oracleText(a[0]).trimmed().toDouble(&ok);
     if (!ok) return sqlite3_result_error(ctx, "ORA-01722: invalid number", -1);
-    if (d == std::trunc(d) && std::fabs(d) < 9e15) sqlite3_result_int64(ctx, qint64(d));
-    else sqlite3_result_double(ctx, d);
+    if (d == std::trunc(d) && std::fabs(d) < 9e15)
+        sqlite3_result_int64(ctx, qint64(d));
+    else
+        sqlite3_result_double(ctx, d);
 }
 void fnTrunc(sqlite3_context* ctx, int argc, Args a) {
     if (anyNull(argc, a, 1)) return sqlite3_result_null(ctx);
@@ -143,8 +152,10 @@ void fnTrunc(sqlite3_context* ctx, int argc, Args a) {
         if (!dt.isValid()) return sqlite3_result_error(ctx, "ORA-01722: invalid number", -1);
         const QString fmt = argc > 1 ? argText(a, 1).toUpper() : QStringLiteral("DD");
         QDate d = dt.date();
-        if (fmt == QLatin1String("MM") || fmt == QLatin1String("MONTH")) d = QDate(d.year(), d.month(), 1);
-        else if (fmt == QLatin1String("YYYY") || fmt == QLatin1String("YEAR")) d = QDate(d.year(), 1, 1);
+        if (fmt == QLatin1String("MM") || fmt == QLatin1String("MONTH"))
+            d = QDate(d.year(), d.month(), 1);
+        else if (fmt == QLatin1String("YYYY") || fmt == QLatin1String("YEAR"))
+            d = QDate(d.year(), 1, 1);
         else if (fmt != QLatin1String("DD") && fmt != QLatin1String("DDD"))
             return sqlite3_result_error(ctx, "ORA-01898: too many precision specifiers", -1);
         return resultText(ctx, toStoredDateTime(QDateTime(d, QTime(0, 0), Qt::UTC)));
@@ -153,8 +164,10 @@ void fnTrunc(sqlite3_context* ctx, int argc, Args a) {
     const int digits = argc > 1 ? sqlite3_value_int(a[1]) : 0;
     const double f = std::pow(10.0, digits);
     const double r = std::trunc(x * f) / f;
-    if (digits <= 0 && std::fabs(r) < 9e15) sqlite3_result_int64(ctx, qint64(r));
-    else sqlite3_result_double(ctx, r);
+    if (digits <= 0 && std::fabs(r) < 9e15)
+        sqlite3_result_int64(ctx, qint64(r));
+    else
+        sqlite3_result_double(ctx, r);
 }
 void fnSysdate(sqlite3_context* ctx, int, Args) {
     resultText(ctx, toStoredDateTime(wallClockNow()));
@@ -199,13 +212,13 @@ struct FnDef {
     bool deterministic;
 };
 const FnDef kFunctions[] = {
-    {"ORA_CONCAT", -1, fnConcat, true},   {"ORA_LIKE", 2, fnLike, true},         {"ORA_LIKE", 3, fnLike, true},
-    {"ORA_UPPER", 1, fnUpper, true},      {"ORA_LOWER", 1, fnLower, true},       {"ORA_LENGTH", 1, fnLength, true},
-    {"ORA_SUBSTR", 2, fnSubstr, true},    {"ORA_SUBSTR", 3, fnSubstr, true},     {"ORA_RPAD", 2, fnRpad, true},
-    {"ORA_RPAD", 3, fnRpad, true},        {"ORA_LPAD", 2, fnLpad, true},         {"ORA_LPAD", 3, fnLpad, true},
-    {"ORA_TO_DATE", 1, fnToDate, true},   {"ORA_TO_DATE", 2, fnToDate, true},    {"ORA_TO_CHAR", 1, fnToChar, true},
-    {"ORA_TO_CHAR", 2, fnToChar, true},   {"ORA_TO_NUMBER", 1, fnToNumber, true}, {"ORA_TRUNC", 1, fnTrunc, true},
-    {"ORA_TRUNC", 2, fnTrunc, true},      {"ORA_SYSDATE", 0, fnSysdate, false},  {"ORA_NEXTVAL", 1, fnNextval, false},
+    {"ORA_CONCAT", -1, fnConcat, true}, {"ORA_LIKE", 2, fnLike, true},          {"ORA_LIKE", 3, fnLike, true},
+    {"ORA_UPPER", 1, fnUpper, true},    {"ORA_LOWER", 1, fnLower, true},        {"ORA_LENGTH", 1, fnLength, true},
+    {"ORA_SUBSTR", 2, fnSubstr, true},  {"ORA_SUBSTR", 3, fnSubstr, true},      {"ORA_RPAD", 2, fnRpad, true},
+    {"ORA_RPAD", 3, fnRpad, true},      {"ORA_LPAD", 2, fnLpad, true},          {"ORA_LPAD", 3, fnLpad, true},
+    {"ORA_TO_DATE", 1, fnToDate, true}, {"ORA_TO_DATE", 2, fnToDate, true},     {"ORA_TO_CHAR", 1, fnToChar, true},
+    {"ORA_TO_CHAR", 2, fnToChar, true}, {"ORA_TO_NUMBER", 1, fnToNumber, true}, {"ORA_TRUNC", 1, fnTrunc, true},
+    {"ORA_TRUNC", 2, fnTrunc, true},    {"ORA_SYSDATE", 0, fnSysdate, false},   {"ORA_NEXTVAL", 1, fnNextval, false},
 };
 
 bool hasFunction(sqlite3* db, const char* name) {
@@ -250,20 +263,38 @@ QDateTime oracleToDate(const QString& text, const QString& mask) {
     auto readNum = [&](int maxDigits, int* out) {
         int start = ti;
         while (ti < t.size() && ti - start < maxDigits && t[ti].isDigit()) ++ti;
-        if (ti == start) throw Error(QStringLiteral("ORA-01858: a non-numeric character was found where a numeric was expected"));
+        if (ti == start)
+            throw Error(QStringLiteral("ORA-01858: a non-numeric character was found where a numeric was expected"));
         *out = t.mid(start, ti - start).toInt();
     };
     while (mi < m.size()) {
         auto at = [&](const char* tok) { return m.mid(mi).startsWith(QLatin1String(tok)); };
-        if (at("YYYY")) { readNum(4, &year); mi += 4; }
-        else if (at("HH24")) { readNum(2, &hour); mi += 4; }
-        else if (at("RR") || at("YY")) { readNum(2, &year); year += year < 50 ? 2000 : 1900; mi += 2; }
-        else if (at("DD")) { readNum(2, &day); mi += 2; }
-        else if (at("MM")) { readNum(2, &month); mi += 2; }
-        else if (at("MI")) { readNum(2, &minute); mi += 2; }
-        else if (at("SS")) { readNum(2, &second); mi += 2; }
-        else if (at("HH")) { readNum(2, &hour); mi += 2; }
-        else if (!m[mi].isLetterOrNumber()) {
+        if (at("YYYY")) {
+            readNum(4, &year);
+            mi += 4;
+        } else if (at("HH24")) {
+            readNum(2, &hour);
+            mi += 4;
+        } else if (at("RR") || at("YY")) {
+            readNum(2, &year);
+            year += year < 50 ? 2000 : 1900;
+            mi += 2;
+        } else if (at("DD")) {
+            readNum(2, &day);
+            mi += 2;
+        } else if (at("MM")) {
+            readNum(2, &month);
+            mi += 2;
+        } else if (at("MI")) {
+            readNum(2, &minute);
+            mi += 2;
+        } else if (at("SS")) {
+            readNum(2, &second);
+            mi += 2;
+        } else if (at("HH")) {
+            readNum(2, &hour);
+            mi += 2;
+        } else if (!m[mi].isLetterOrNumber()) {
             // A separator in the mask matches any run of separators in the text.
             while (mi < m.size() && !m[mi].isLetterOrNumber()) ++mi;
             if (ti < t.size() && !t[ti].isLetterOrNumber()) {
@@ -275,9 +306,11 @@ QDateTime oracleToDate(const QString& text, const QString& mask) {
             throw Error(QStringLiteral("ORA-01821: date format not recognized"));
         }
     }
-    if (ti < t.size()) throw Error(QStringLiteral("ORA-01830: date format picture ends before converting entire input string"));
+    if (ti < t.size())
+        throw Error(QStringLiteral("ORA-01830: date format picture ends before converting entire input string"));
     if (month < 1 || month > 12) throw Error(QStringLiteral("ORA-01843: not a valid month"));
-    if (year < 1 || year > 9999) throw Error(QStringLiteral("ORA-01841: (full) year must be between -4713 and +9999, and not be 0"));
+    if (year < 1 || year > 9999)
+        throw Error(QStringLiteral("ORA-01841: (full) year must be between -4713 and +9999, and not be 0"));
     if (day < 1 || day > QDate(year, month, 1).daysInMonth())
         throw Error(QStringLiteral("ORA-01847: day of month must be between 1 and last day of month"));
     if (hour > 23) throw Error(QStringLiteral("ORA-01850: hour must be between 0 and 23"));

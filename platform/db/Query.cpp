@@ -47,14 +47,20 @@ bool typeFromDecl(const char* decl, FieldType* type, int* size) {
 
 FieldType typeFromValue(const QVariant& v) {
     switch (v.typeId()) {
-        case QMetaType::LongLong: return FieldType::Integer;
-        case QMetaType::Double: return FieldType::Float;
-        case QMetaType::QByteArray: return FieldType::Blob;
-        default: return FieldType::String;
+        case QMetaType::LongLong:
+            return FieldType::Integer;
+        case QMetaType::Double:
+            return FieldType::Float;
+        case QMetaType::QByteArray:
+            return FieldType::Blob;
+        default:
+            return FieldType::String;
     }
 }
 
-QString errorText(sqlite3* db) { return QString::fromUtf8(sqlite3_errmsg(db)); }
+QString errorText(sqlite3* db) {
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
 
 }  // namespace
 
@@ -199,7 +205,9 @@ void Query::fetchAll() {
     }
 }
 
-int Query::fetchedCount() const { return int(m_rows.size()); }
+int Query::fetchedCount() const {
+    return int(m_rows.size());
+}
 
 void Query::close() {
     if (!active()) return;
@@ -380,7 +388,9 @@ QVariant Query::storedValue(int row, int column) const {
     return m_store.value(slot, column);
 }
 
-int Query::visibleRowCount() const { return int(m_rows.size()) + (m_state == DataSetState::Insert ? 1 : 0); }
+int Query::visibleRowCount() const {
+    return int(m_rows.size()) + (m_state == DataSetState::Insert ? 1 : 0);
+}
 
 QVariant Query::rowValue(int row, int column) const {
     if (m_state == DataSetState::Insert) {
@@ -448,8 +458,12 @@ void Query::checkBrowseMode() {
     if (m_state == DataSetState::Edit || m_state == DataSetState::Insert) post();
 }
 
-void Query::insert() { startInsert(false); }
-void Query::append() { startInsert(true); }
+void Query::insert() {
+    startInsert(false);
+}
+void Query::append() {
+    startInsert(true);
+}
 
 void Query::startInsert(bool atEnd) {
     requireModifiable();
@@ -625,10 +639,17 @@ void Query::runStatement(const QStringList& lines, const EditRow& row) {
 void Query::applyOne(EditRow& row) {
     const QStringList* lines = nullptr;
     switch (row.status) {
-        case UpdateStatus::Modified: lines = &updateObject->modifySql; break;
-        case UpdateStatus::Inserted: lines = &updateObject->insertSql; break;
-        case UpdateStatus::Deleted: lines = &updateObject->deleteSql; break;
-        default: return;
+        case UpdateStatus::Modified:
+            lines = &updateObject->modifySql;
+            break;
+        case UpdateStatus::Inserted:
+            lines = &updateObject->insertSql;
+            break;
+        case UpdateStatus::Deleted:
+            lines = &updateObject->deleteSql;
+            break;
+        default:
+            return;
     }
     runStatement(*lines, row);
     // A modify or delete that finds no row would lose the change without a word.
@@ -683,7 +704,8 @@ void Query::cancelUpdates() {
                 er.values = er.old;
                 er.status = UpdateStatus::Unmodified;
                 break;
-            default: break;
+            default:
+                break;
         }
         er.logged = false;
         er.modified.assign(er.modified.size(), false);

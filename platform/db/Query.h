@@ -42,8 +42,8 @@ public:
     UpdateSql* updateObject = nullptr;
 
     // Events; a before-event that throws (Abort included) cancels its step.
-    Event beforeOpen, afterOpen, beforeClose, afterClose, beforeInsert, afterInsert, beforeEdit, afterEdit,
-        beforePost, afterPost, beforeCancel, afterCancel, beforeDelete, afterDelete, afterScroll;
+    Event beforeOpen, afterOpen, beforeClose, afterClose, beforeInsert, afterInsert, beforeEdit, afterEdit, beforePost,
+        afterPost, beforeCancel, afterCancel, beforeDelete, afterDelete, afterScroll;
 
     void open();
     void close();

@@ -1,19 +1,17 @@
 #include "platform/db/RowStore.h"
 
 #include <sqlite3.h>
-
 #include <sys/mman.h>
 
+#include <QDateTime>
 #include <cstdlib>
 #include <cstring>
-
-#include <QDateTime>
 
 namespace orvex::db {
 
 namespace {
 constexpr size_t kChunk = 2 << 20;  // one huge page where the system offers them
-constexpr int kChunkBits = 24;  // offset = chunk index << 24 | position (rows above 16 MiB get their own chunk)
+constexpr int kChunkBits = 24;      // offset = chunk index << 24 | position (rows above 16 MiB get their own chunk)
 enum Tag : uint8_t { TNull = 0, TInt = 1, TReal = 2, TText = 3, TBlob = 4, TStamp = 5 };
 
 // Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
@@ -61,28 +59,39 @@ uint64_t getVarint(const uint8_t*& p) {
     v |= uint64_t(*p++) << shift;
     return v;
 }
-uint64_t zigzag(int64_t v) { return (uint64_t(v) << 1) ^ uint64_t(v >> 63); }
-int64_t unzigzag(uint64_t v) { return int64_t(v >> 1) ^ -int64_t(v & 1); }
+uint64_t zigzag(int64_t v) {
+    return (uint64_t(v) << 1) ^ uint64_t(v >> 63);
+}
+int64_t unzigzag(uint64_t v) {
+    return int64_t(v >> 1) ^ -int64_t(v & 1);
+}
 
 // Moves p past one encoded value.
 void skip(const uint8_t*& p) {
     switch (*p++) {
         case TInt:
-        case TStamp: getVarint(p); break;
-        case TReal: p += 8; break;
+        case TStamp:
+            getVarint(p);
+            break;
+        case TReal:
+            p += 8;
+            break;
         case TText:
         case TBlob: {
             const uint64_t n = getVarint(p);
             p += n;
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 QVariant read(const uint8_t*& p) {
     switch (*p++) {
-        case TInt: return QVariant(qint64(unzigzag(getVarint(p))));
-        case TStamp: return QVariant(QDateTime::fromMSecsSinceEpoch(unzigzag(getVarint(p)), Qt::UTC));
+        case TInt:
+            return QVariant(qint64(unzigzag(getVarint(p))));
+        case TStamp:
+            return QVariant(QDateTime::fromMSecsSinceEpoch(unzigzag(getVarint(p)), Qt::UTC));
         case TReal: {
             double d;
             std::memcpy(&d, p, 8);
@@ -101,7 +110,8 @@ QVariant read(const uint8_t*& p) {
             p += n;
             return QVariant(b);
         }
-        default: return {};
+        default:
+            return {};
     }
 }
 }  // namespace
@@ -145,7 +155,8 @@ RowStore::Offset RowStore::append(sqlite3_stmt* stmt, int columns, const std::ve
                 used += size_t(n);
                 break;
             }
-            default: buf[used++] = TNull;
+            default:
+                buf[used++] = TNull;
         }
     }
     if (m_chunks.empty() || m_used + used > m_lastSize) {
@@ -169,7 +180,9 @@ const uint8_t* RowStore::rowPtr(Offset row) const {
     return m_chunks[size_t(row >> kChunkBits)].data + (row & ((Offset(1) << kChunkBits) - 1));
 }
 
-RowStore::~RowStore() { clear(); }
+RowStore::~RowStore() {
+    clear();
+}
 
 QVariant RowStore::value(Offset row, int column) const {
     // The columns' positions in the last row read, so that reading a row column by column

@@ -13,7 +13,9 @@ struct Token {
     TokKind kind;
     QString text;  // Ident: as written; QuotedIdent: without quotes; String: the literal with its quotes;
                    // Param: the name without the colon
-    bool is(TokKind k, const char* t) const { return kind == k && text.compare(QLatin1String(t), Qt::CaseInsensitive) == 0; }
+    bool is(TokKind k, const char* t) const {
+        return kind == k && text.compare(QLatin1String(t), Qt::CaseInsensitive) == 0;
+    }
     bool isWord(const char* w) const { return is(TokKind::Ident, w); }
     bool isOp(const char* o) const { return kind == TokKind::Op && text == QLatin1String(o); }
 };

@@ -6,7 +6,9 @@
 
 namespace orvex::db {
 
-QString toStoredDateTime(const QDateTime& dt) { return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); }
+QString toStoredDateTime(const QDateTime& dt) {
+    return dt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
 
 namespace {
 // Reads n digits at p; -1 when one is not a digit.
@@ -46,7 +48,9 @@ QDateTime wallClockNow() {
     return QDateTime(now.date(), now.time(), Qt::UTC);
 }
 
-bool isNull(const QVariant& v) { return !v.isValid() || v.isNull(); }
+bool isNull(const QVariant& v) {
+    return !v.isValid() || v.isNull();
+}
 
 void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
     if (isNull(value)) {
@@ -102,28 +106,34 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value) {
 
 QVariant columnValue(sqlite3_stmt* stmt, int column) {
     switch (sqlite3_column_type(stmt, column)) {
-        case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(stmt, column)));
-        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, column));
+        case SQLITE_INTEGER:
+            return QVariant(qint64(sqlite3_column_int64(stmt, column)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(stmt, column));
         case SQLITE_TEXT:
             return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
                                               sqlite3_column_bytes(stmt, column)));
         case SQLITE_BLOB:
             return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)),
                                        sqlite3_column_bytes(stmt, column)));
-        default: return {};
+        default:
+            return {};
     }
 }
 
 QVariant sqliteValue(sqlite3_value* v) {
     switch (sqlite3_value_type(v)) {
-        case SQLITE_INTEGER: return QVariant(qint64(sqlite3_value_int64(v)));
-        case SQLITE_FLOAT: return QVariant(sqlite3_value_double(v));
+        case SQLITE_INTEGER:
+            return QVariant(qint64(sqlite3_value_int64(v)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_value_double(v));
         case SQLITE_TEXT:
             return QVariant(
                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
         case SQLITE_BLOB:
             return QVariant(QByteArray(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v)));
-        default: return {};
+        default:
+            return {};
     }
 }
 

@@ -16,7 +16,9 @@ LangDispatcher::LangDispatcher(QObject* parent) : QObject(parent) {
     Translator::applyAll(m_active);
 }
 
-LangDispatcher::~LangDispatcher() { dispatchers().removeAll(this); }
+LangDispatcher::~LangDispatcher() {
+    dispatchers().removeAll(this);
+}
 
 void LangDispatcher::setActiveLanguage(int language) {
     m_active = language;
@@ -24,6 +26,8 @@ void LangDispatcher::setActiveLanguage(int language) {
     emit languageChanged(language);
 }
 
-LangDispatcher* LangDispatcher::current() { return dispatchers().isEmpty() ? nullptr : dispatchers().last(); }
+LangDispatcher* LangDispatcher::current() {
+    return dispatchers().isEmpty() ? nullptr : dispatchers().last();
+}
 
 }  // namespace orvex::lang

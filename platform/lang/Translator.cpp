@@ -24,12 +24,22 @@ Translator::Translator(QWidget* window, const QString& objectName) : QObject(win
     m_language = currentLanguage();
 }
 
-Translator::~Translator() { registry().removeAll(this); }
+Translator::~Translator() {
+    registry().removeAll(this);
+}
 
-void Translator::addCaption(const QString& objectName, const QStringList& texts) { m_captions.insert(objectName, texts); }
-void Translator::addHint(const QString& objectName, const QStringList& texts) { m_hints.insert(objectName, texts); }
-void Translator::addString(const QString& name, const QStringList& texts) { m_strings.insert(name, texts); }
-void Translator::addDialogText(const QString& entry, const QStringList& texts) { m_dialog.insert(entry, texts); }
+void Translator::addCaption(const QString& objectName, const QStringList& texts) {
+    m_captions.insert(objectName, texts);
+}
+void Translator::addHint(const QString& objectName, const QStringList& texts) {
+    m_hints.insert(objectName, texts);
+}
+void Translator::addString(const QString& name, const QStringList& texts) {
+    m_strings.insert(name, texts);
+}
+void Translator::addDialogText(const QString& entry, const QStringList& texts) {
+    m_dialog.insert(entry, texts);
+}
 
 QString Translator::pick(const QStringList& texts) const {
     if (texts.isEmpty()) return {};
@@ -38,8 +48,12 @@ QString Translator::pick(const QStringList& texts) const {
     return texts[0];
 }
 
-QString Translator::getString(const QString& name) const { return pick(m_strings.value(name)); }
-QString Translator::dialogText(const QString& entry) const { return pick(m_dialog.value(entry)); }
+QString Translator::getString(const QString& name) const {
+    return pick(m_strings.value(name));
+}
+QString Translator::dialogText(const QString& entry) const {
+    return pick(m_dialog.value(entry));
+}
 
 void Translator::apply(int language) {
     m_language = language;
@@ -51,16 +65,23 @@ void Translator::apply(int language) {
             continue;
         }
         QObject* o = m_window->findChild<QObject*>(it.key());
-        if (auto* b = qobject_cast<QAbstractButton*>(o)) b->setText(text);
-        else if (auto* l = qobject_cast<QLabel*>(o)) l->setText(text);
-        else if (auto* a = qobject_cast<QAction*>(o)) a->setText(text);
-        else if (auto* g = qobject_cast<QGroupBox*>(o)) g->setTitle(text);
-        else if (auto* m = qobject_cast<QMenu*>(o)) m->setTitle(text);
+        if (auto* b = qobject_cast<QAbstractButton*>(o))
+            b->setText(text);
+        else if (auto* l = qobject_cast<QLabel*>(o))
+            l->setText(text);
+        else if (auto* a = qobject_cast<QAction*>(o))
+            a->setText(text);
+        else if (auto* g = qobject_cast<QGroupBox*>(o))
+            g->setTitle(text);
+        else if (auto* m = qobject_cast<QMenu*>(o))
+            m->setTitle(text);
     }
     for (auto it = m_hints.cbegin(); it != m_hints.cend(); ++it) {
         QObject* o = m_window->findChild<QObject*>(it.key());
-        if (auto* w = qobject_cast<QWidget*>(o)) w->setToolTip(pick(it.value()));
-        else if (auto* a = qobject_cast<QAction*>(o)) a->setToolTip(pick(it.value()));
+        if (auto* w = qobject_cast<QWidget*>(o))
+            w->setToolTip(pick(it.value()));
+        else if (auto* a = qobject_cast<QAction*>(o))
+            a->setToolTip(pick(it.value()));
     }
 }
 
@@ -73,6 +94,8 @@ int Translator::currentLanguage() {
     return d ? d->activeLanguage() : 1;
 }
 
-const QList<Translator*>& Translator::all() { return registry(); }
+const QList<Translator*>& Translator::all() {
+    return registry();
+}
 
 }  // namespace orvex::lang

@@ -14,7 +14,9 @@ char g_arg0[] = "forma_pagamento_pdv";
 char* g_argv[] = {g_arg0, nullptr};
 
 // Runs inside the host's ~QApplication, so no widget of ours outlives the Qt application.
-void destroyBeforeQtGoes() { Application::instance().destroyOwned(); }
+void destroyBeforeQtGoes() {
+    Application::instance().destroyOwned();
+}
 }  // namespace
 
 Application& Application::instance() {
@@ -87,9 +89,15 @@ void Application::handleException(const std::exception& e) {
     QMessageBox::critical(nullptr, QCoreApplication::applicationName(), QString::fromUtf8(e.what()));
 }
 
-void Application::processMessages() { QCoreApplication::processEvents(); }
+void Application::processMessages() {
+    QCoreApplication::processEvents();
+}
 
-WaitCursor::WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
+WaitCursor::WaitCursor() {
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+}
+WaitCursor::~WaitCursor() {
+    QApplication::restoreOverrideCursor();
+}
 
 }  // namespace orvex::ui

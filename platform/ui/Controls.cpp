@@ -12,7 +12,9 @@ void EntryControl::setTabStop(bool on) {
     widget()->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
-bool EntryControl::tabStop() { return widget()->focusPolicy() & Qt::TabFocus; }
+bool EntryControl::tabStop() {
+    return widget()->focusPolicy() & Qt::TabFocus;
+}
 
 void EntryControl::setColor(const QColor& c) {
     QPalette p = widget()->palette();
@@ -20,7 +22,9 @@ void EntryControl::setColor(const QColor& c) {
     widget()->setPalette(p);
 }
 
-QColor EntryControl::color() { return widget()->palette().color(QPalette::Base); }
+QColor EntryControl::color() {
+    return widget()->palette().color(QPalette::Base);
+}
 
 DBLookupComboBox::DBLookupComboBox(QWidget* parent) : ReadOnlyComboBox(parent) {
     connect(this, &QComboBox::activated, this, [this](int index) {
@@ -53,7 +57,9 @@ void DBLookupComboBox::reloadList() {
     refresh();
 }
 
-QVariant DBLookupComboBox::keyValue() const { return currentIndex() < 0 ? QVariant() : itemData(currentIndex()); }
+QVariant DBLookupComboBox::keyValue() const {
+    return currentIndex() < 0 ? QVariant() : itemData(currentIndex());
+}
 
 void DBLookupComboBox::refresh() {
     m_loading = true;

@@ -24,31 +24,31 @@ public:
     QColor color();
 };
 
-#define ORVEX_LINE_CONTROL(Name, Base)                                                    \
-    class Name : public Base, public EntryControl {                                       \
-    public:                                                                               \
-        explicit Name(QWidget* parent = nullptr) : Base(parent) {}                        \
-        QWidget* widget() override { return this; }                                       \
-        void setReadOnlyState(bool r) override { setReadOnly(r); }                        \
-        bool readOnlyState() const override { return isReadOnly(); }                      \
+#define ORVEX_LINE_CONTROL(Name, Base)                               \
+    class Name : public Base, public EntryControl {                  \
+    public:                                                          \
+        explicit Name(QWidget* parent = nullptr) : Base(parent) {}   \
+        QWidget* widget() override { return this; }                  \
+        void setReadOnlyState(bool r) override { setReadOnly(r); }   \
+        bool readOnlyState() const override { return isReadOnly(); } \
     };
-#define ORVEX_TEXT_CONTROL(Name, Base)                                                    \
-    class Name : public Base, public EntryControl {                                       \
-    public:                                                                               \
-        explicit Name(QWidget* parent = nullptr) : Base(parent) {}                        \
-        QWidget* widget() override { return this; }                                       \
-        void setReadOnlyState(bool r) override { setReadOnly(r); }                        \
-        bool readOnlyState() const override { return isReadOnly(); }                      \
+#define ORVEX_TEXT_CONTROL(Name, Base)                               \
+    class Name : public Base, public EntryControl {                  \
+    public:                                                          \
+        explicit Name(QWidget* parent = nullptr) : Base(parent) {}   \
+        QWidget* widget() override { return this; }                  \
+        void setReadOnlyState(bool r) override { setReadOnly(r); }   \
+        bool readOnlyState() const override { return isReadOnly(); } \
     };
-#define ORVEX_DATE_CONTROL(Name)                                                          \
-    class Name : public QDateEdit, public EntryControl {                                  \
-    public:                                                                               \
-        explicit Name(QWidget* parent = nullptr) : QDateEdit(parent) {                    \
-            setDisplayFormat(QStringLiteral("dd/MM/yyyy"));                               \
-        }                                                                                 \
-        QWidget* widget() override { return this; }                                       \
-        void setReadOnlyState(bool r) override { setReadOnly(r); }                        \
-        bool readOnlyState() const override { return isReadOnly(); }                      \
+#define ORVEX_DATE_CONTROL(Name)                                       \
+    class Name : public QDateEdit, public EntryControl {               \
+    public:                                                            \
+        explicit Name(QWidget* parent = nullptr) : QDateEdit(parent) { \
+            setDisplayFormat(QStringLiteral("dd/MM/yyyy"));            \
+        }                                                              \
+        QWidget* widget() override { return this; }                    \
+        void setReadOnlyState(bool r) override { setReadOnly(r); }     \
+        bool readOnlyState() const override { return isReadOnly(); }   \
     };
 
 // A drop-down list that can be made read-only: it then neither opens nor changes by key or wheel.
@@ -74,13 +74,13 @@ private:
     bool m_readOnly = false;
 };
 
-#define ORVEX_COMBO_CONTROL(Name)                                                         \
-    class Name : public ReadOnlyComboBox, public EntryControl {                           \
-    public:                                                                               \
-        explicit Name(QWidget* parent = nullptr) : ReadOnlyComboBox(parent) {}            \
-        QWidget* widget() override { return this; }                                       \
-        void setReadOnlyState(bool r) override { setReadOnly(r); }                        \
-        bool readOnlyState() const override { return isReadOnly(); }                      \
+#define ORVEX_COMBO_CONTROL(Name)                                              \
+    class Name : public ReadOnlyComboBox, public EntryControl {                \
+    public:                                                                    \
+        explicit Name(QWidget* parent = nullptr) : ReadOnlyComboBox(parent) {} \
+        QWidget* widget() override { return this; }                            \
+        void setReadOnlyState(bool r) override { setReadOnly(r); }             \
+        bool readOnlyState() const override { return isReadOnly(); }           \
     };
 
 ORVEX_LINE_CONTROL(Edit, QLineEdit)

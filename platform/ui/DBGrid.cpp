@@ -33,7 +33,9 @@ void DBGrid::setDataSource(db::DataSource* ds) {
     });
 }
 
-int DBGrid::selectedColumn() const { return std::max(0, currentIndex().column()); }
+int DBGrid::selectedColumn() const {
+    return std::max(0, currentIndex().column());
+}
 
 void DBGrid::setSelectedColumn(int column) {
     const int row = std::max(0, currentIndex().row());

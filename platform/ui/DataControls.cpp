@@ -21,7 +21,9 @@ void FieldLink::setDataField(const QString& name) {
     rebind();
 }
 
-db::Query* FieldLink::dataSet() const { return m_source ? m_source->dataSet() : nullptr; }
+db::Query* FieldLink::dataSet() const {
+    return m_source ? m_source->dataSet() : nullptr;
+}
 
 db::Field* FieldLink::field() const {
     db::Query* q = dataSet();
@@ -183,10 +185,11 @@ void DBCheckBox::refresh() {
 
 DBText::DBText(QWidget* parent) : QLabel(parent) {}
 
-void DBText::refresh() { setText(fieldText(link)); }
+void DBText::refresh() {
+    setText(fieldText(link));
+}
 
 }  // namespace orvex::ui
-
 
 namespace orvex::ui {
 

@@ -6,13 +6,13 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRadioButton>
 #include <functional>
 
 #include "platform/db/DataSource.h"
-#include <QLineEdit>
-#include <QPlainTextEdit>
 
 namespace orvex::ui {
 

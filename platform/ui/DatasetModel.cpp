@@ -61,8 +61,12 @@ int DatasetModel::columnOf(const QString& fieldName) const {
     return -1;
 }
 
-int DatasetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_count; }
-int DatasetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_columns.size()); }
+int DatasetModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : m_count;
+}
+int DatasetModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(m_columns.size());
+}
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const {
     if (!m_query || !index.isValid() || (role != Qt::DisplayRole && role != Qt::TextAlignmentRole)) return {};

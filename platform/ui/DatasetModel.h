@@ -29,7 +29,7 @@ public:
     // Shows only these fields, in this order, under these titles (an empty list: every visible field).
     void setFieldColumns(const QStringList& fieldNames, const QStringList& titles);
 
-    void reload();       // after the query was opened, closed or changed its rows
+    void reload();        // after the query was opened, closed or changed its rows
     void syncRowCount();  // after the query fetched rows by itself
 
 private:

@@ -1,13 +1,13 @@
 #include "platform/ui/Form.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QTextEdit>
-#include <QGuiApplication>
 #include <QScreen>
+#include <QTextEdit>
+#include <QTimer>
 
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGrid.h"
@@ -112,7 +112,9 @@ void Form::closeEvent(QCloseEvent* e) {
     if (action == CloseAction::Free) deleteLater();
 }
 
-void Form::reject() { close(); }
+void Form::reject() {
+    close();
+}
 
 void Form::done(int r) {
     if (m_closing) return QDialog::done(r);

@@ -34,7 +34,11 @@ protected:
     virtual void FormShow() {}
     virtual void FormActivate() {}
     // A key typed in the window or, with key preview, in one of its controls; true swallows it.
-    virtual bool FormKeyPress(QWidget* focused, QKeyEvent* e) { Q_UNUSED(focused); Q_UNUSED(e); return false; }
+    virtual bool FormKeyPress(QWidget* focused, QKeyEvent* e) {
+        Q_UNUSED(focused);
+        Q_UNUSED(e);
+        return false;
+    }
     // The Enter rule of the module's windows: a grid moves its selected column, a memo keeps the
     // key, any other control passes the focus on in tab order (and swallows the key).
     bool enterMovesFocus(QWidget* focused, QKeyEvent* e);

@@ -36,7 +36,8 @@ QString dialogText(const char* entry, const char* fallback) {
 }  // namespace
 
 int messageDlg(const QString& text, MsgType type, int buttons) {
-    QMessageBox box(QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow());
+    QMessageBox box(QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                      : QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MessageDlg"));
     switch (type) {
         case MsgType::Warning:
@@ -86,7 +87,8 @@ int messageDlg(const QString& text, MsgType type, int buttons) {
 }
 
 int warningBox(const QString& text, const QString& caption) {
-    QMessageBox box(QApplication::activeModalWidget() ? QApplication::activeModalWidget() : QApplication::activeWindow());
+    QMessageBox box(QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                      : QApplication::activeWindow());
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setIcon(QMessageBox::Warning);
     box.setWindowTitle(caption);

@@ -26,7 +26,9 @@ protected:
 TEST_F(OracleDialectTest, StatementsAnswerAsOracleWould) {
     // Fixtures that the seed does not carry: a payment method whose species and settlement
     // type no longer exist, an open offline coupon, and one covered by a queued closing.
-    db.exec("INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO VALUES (20, 20, 'CONVÊNIO ANTIGO', 4, 1, 99, NULL, 99, '99', 1, 'X', 0)");
+    db.exec(
+        "INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO VALUES (20, 20, 'CONVÊNIO ANTIGO', 4, 1, 99, NULL, 99, '99', 1, 'X', "
+        "0)");
     db.exec("INSERT INTO ORVEX_PDV.CUPOM VALUES (50, 3, 5000, '2026-12-12 10:00:00', 12.5, NULL, NULL, 9001)");
     db.exec("INSERT INTO ORVEX_PDV.CUPOM VALUES (51, 4, 5001, '2026-12-12 10:00:00', 7.0, NULL, NULL, 9002)");
     db.exec("INSERT INTO ORVEX_PDV.FILA_RECEPCAO_FECHAMENTO VALUES (2, 4, '2026-12-12 22:00:00', 777)");
@@ -40,13 +42,17 @@ TEST_F(OracleDialectTest, StatementsAnswerAsOracleWould) {
         "FROM ORVEX_PDV.FILA_RECEPCAO_FECHAMENTO FF\nWHERE FF.SEQUENCIAL_PONTO_VENDA = C.SEQUENCIAL_PDV\n"
         "AND FF.DATA > TRUNC(C.CRIACAO_DATA)\nAND NOT EXISTS\n(SELECT 1\nFROM ORVEX_PDV.FECHAMENTO F\n"
         "WHERE FF.ID_FECHAMENTO_OFFLINE = F.ID_FECHAMENTO_OFFLINE\nAND FF.SEQUENCIAL_PONTO_VENDA = F.SEQUENCIAL_PDV))";
-    const QStringList guard{
-        "select p.codigo_empresa, pd.sequencial_pdv, pd.modo_integracao, pd.codigo_pdv",
-        "from orvex_pdv.parametro_empresa p,", "orvex_pdv.pdv pd", "where p.codigo_empresa = pd.codigo_empresa",
-        "and nvl(pd.ativo,0) = 1",
-        "and p.codigo_empresa = decode(:p_codigo_empresa ,0, p.codigo_empresa,:p_codigo_empresa)",
-        "and pd.modo_integracao in ('ONLINE','OFFLINE')", "and exists (select 1", "from orvex_pdv.cupom c",
-        "where c.sequencial_pdv = pd.sequencial_pdv)", "order by p.codigo_empresa"};
+    const QStringList guard{"select p.codigo_empresa, pd.sequencial_pdv, pd.modo_integracao, pd.codigo_pdv",
+                            "from orvex_pdv.parametro_empresa p,",
+                            "orvex_pdv.pdv pd",
+                            "where p.codigo_empresa = pd.codigo_empresa",
+                            "and nvl(pd.ativo,0) = 1",
+                            "and p.codigo_empresa = decode(:p_codigo_empresa ,0, p.codigo_empresa,:p_codigo_empresa)",
+                            "and pd.modo_integracao in ('ONLINE','OFFLINE')",
+                            "and exists (select 1",
+                            "from orvex_pdv.cupom c",
+                            "where c.sequencial_pdv = pd.sequencial_pdv)",
+                            "order by p.codigo_empresa"};
     const QString wsParams =
         "select q.* from( select count(p.SEQUENCIAL_PDV) qtde, p.WS_WSTAVI_HOST, p.WS_WSTAVI_URL, p.WS_WSTAVI_PORTA, "
         "p.WS_WSTAVI_SERVICO from orvex_pdv.pdv p where p.MODO_INTEGRACAO = 'OFFLINE' and p.WS_WSTAVI_HOST is not null "
@@ -62,15 +68,19 @@ TEST_F(OracleDialectTest, StatementsAnswerAsOracleWould) {
     const QStringList onePerType{"SELECT 1 ", "  FROM ORVEX_PDV.FORMA_PAGAMENTO  P ",
                                  " WHERE P.TIPO_PAGAMENTO     = :TIPO_PAGAMENTO ",
                                  "   AND P.ID_FORMA_PAGAMENTO <> :ID_FORMA_PAGAMENTO "};
-    const QStringList bankHistory{"SELECT /*PRG# 9066*/", "HB.DESCRICAO", "FROM ORVEX_FIN.HISTORICO_BANCARIO HB,",
+    const QStringList bankHistory{"SELECT /*PRG# 9066*/",
+                                  "HB.DESCRICAO",
+                                  "FROM ORVEX_FIN.HISTORICO_BANCARIO HB,",
                                   "ORVEX_FIN.ESPECIE_MOVIMENTO EM",
                                   "WHERE HB.CODIGO_ESPECIE_MOVIMENTO = EM.CODIGO_ESPECIE_MOVIMENTO",
-                                  "AND HB.CODIGO_HISTORICO_BANCARIO =:COD_HISTORICO", "AND EM.TIPO = 'C'",
+                                  "AND HB.CODIGO_HISTORICO_BANCARIO =:COD_HISTORICO",
+                                  "AND EM.TIPO = 'C'",
                                   "AND HB.GERA_CREDITO_INDEFINIDO = 0"};
     const QString list =
         "SELECT /*PRG# 9065*/ * FROM( \nSELECT FP.*,\nEC.DESCRICAO ESPECIE_COBRANCA,\nTB.DESCRICAO TIPO_BAIXA\n"
         "FROM ORVEX_PDV.FORMA_PAGAMENTO FP,\nORVEX_FIN.ESPECIE_COBRANCA EC,\nORVEX_FIN.TIPO_BAIXA TB\n"
-        "WHERE FP.ID_ESPECIE_COBRANCA = EC.ID_ESPECIE_COBRANCA(+)\nAND FP.CODIGO_TIPO_BAIXA   = TB.CODIGO_TIPO_BAIXA(+)\n"
+        "WHERE FP.ID_ESPECIE_COBRANCA = EC.ID_ESPECIE_COBRANCA(+)\nAND FP.CODIGO_TIPO_BAIXA   = "
+        "TB.CODIGO_TIPO_BAIXA(+)\n"
         "ORDER BY FP.CODIGO_FORMA_PAGAMENTO\n)";
     const QString settlement =
         "SELECT /*PRG# 9066*/ CODIGO_TIPO_BAIXA \"Código\", DESCRICAO \"Descrição\", DECODE(TIPO, 'C', 'Cheque "
@@ -82,97 +92,148 @@ TEST_F(OracleDialectTest, StatementsAnswerAsOracleWould) {
         "ORVEX_FIN.ESPECIE_COBRANCA ORDER BY DESCRICAO";
 
     const Case cases[] = {
-        {"company name", {"select RAZAO_SOCIAL NOME from ORVEX_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"},
-         {{"empresa", 2.0}}, "Supermercado Boa Vista Ltda"},
+        {"company name",
+         {"select RAZAO_SOCIAL NOME from ORVEX_FIS.EMPRESA WHERE Codigo_Empresa=:empresa"},
+         {{"empresa", 2.0}},
+         "Supermercado Boa Vista Ltda"},
         {"package function without parentheses", {"select ORVEX.PKG_ORVEX.Get_Empresa EMPRESA from dual"}, {}, "1"},
         {"package function in a condition",
-         {"SELECT CODIGO_EMPRESA FROM ORVEX_FIS.EMPRESA", " WHERE CODIGO_EMPRESA = ORVEX.PKG_ORVEX.GET_EMPRESA"}, {}, "1"},
+         {"SELECT CODIGO_EMPRESA FROM ORVEX_FIS.EMPRESA", " WHERE CODIGO_EMPRESA = ORVEX.PKG_ORVEX.GET_EMPRESA"},
+         {},
+         "1"},
         {"permissions",
          {"SELECT NVL(orvex.pkg_orvex.get_NO_INSERT,0) NO_INSERT, NVL(orvex.pkg_orvex.get_NO_UPDATE,0) NO_UPDATE, "
           "NVL(orvex.pkg_orvex.get_NO_DELETE,0) NO_DELETE from DUAL"},
-         {}, "0|0|0"},
-        {"lookup with condition", {"SELECT DESCRICAO FROM ORVEX_FIN.TIPO_BAIXA WHERE CODIGO_TIPO_BAIXA = :1",
-                                    "AND (TIPO IN ('B','N') AND RECEBER = 1)"},
-         {{"1", 8}}, "CRÉDITO DE CARTÃO EM CONTA"},
-        {"lookup refused by condition", {"SELECT DESCRICAO FROM ORVEX_FIN.TIPO_BAIXA WHERE CODIGO_TIPO_BAIXA = :1",
-                                         "AND (TIPO IN ('B','N') AND RECEBER = 1)"},
-         {{"1", 3}}, ""},
-        {"next code", {"SELECT NVL(MAX(CODIGO_FORMA_PAGAMENTO),0)+1 SEQUENCIAL FROM ORVEX_PDV.FORMA_PAGAMENTO"}, {}, "21"},
+         {},
+         "0|0|0"},
+        {"lookup with condition",
+         {"SELECT DESCRICAO FROM ORVEX_FIN.TIPO_BAIXA WHERE CODIGO_TIPO_BAIXA = :1",
+          "AND (TIPO IN ('B','N') AND RECEBER = 1)"},
+         {{"1", 8}},
+         "CRÉDITO DE CARTÃO EM CONTA"},
+        {"lookup refused by condition",
+         {"SELECT DESCRICAO FROM ORVEX_FIN.TIPO_BAIXA WHERE CODIGO_TIPO_BAIXA = :1",
+          "AND (TIPO IN ('B','N') AND RECEBER = 1)"},
+         {{"1", 3}},
+         ""},
+        {"next code",
+         {"SELECT NVL(MAX(CODIGO_FORMA_PAGAMENTO),0)+1 SEQUENCIAL FROM ORVEX_PDV.FORMA_PAGAMENTO"},
+         {},
+         "21"},
         {"next code of an empty table",
-         {"SELECT NVL(MAX(CHAVE),0)+1 SEQUENCIAL FROM ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO"}, {}, "1"},
+         {"SELECT NVL(MAX(CHAVE),0)+1 SEQUENCIAL FROM ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO"},
+         {},
+         "1"},
         {"criteria table opens empty",
          {"select rpad(' ', 2) conector, rpad(' ', 30) campo, rpad(' ', 15) operador, rpad(' ', 40) valor1,",
           "rpad(' ', 40) valor2 from dual where 1 = 0"},
-         {}, ""},
-        {"outer joins keep rows without a match", {list}, {},
+         {},
+         ""},
+        {"outer joins keep rows without a match",
+         {list},
+         {},
          "1|1|DINHEIRO|1|1|1|204||01|1||0|CARTEIRA|;2|2|CHEQUE|2|1|5|204|3|02|1||0|CHEQUE|CHEQUE PRÉ-DATADO;"
          "3|3|CARTÃO DE CRÉDITO|3|1|3|201|8|03|1||0|CARTÃO DE CRÉDITO|CRÉDITO DE CARTÃO EM CONTA;"
          "4|4|OUTROS|4|1|1|||99|1|CONVÊNIO EMPRESA|0|CARTEIRA|;"
          "5|5|CARTÃO DE DÉBITO|3|1|4|202|8|04|1||0|CARTÃO DE DÉBITO|CRÉDITO DE CARTÃO EM CONTA;"
-         "6|6|DUPLICATA|6|1|6|||14|0||0|DUPLICATA|;7|7|VALE REFEIÇÃO|7|1|8|205|1|11|1||0|VALE REFEIÇÃO|DEPÓSITO BANCÁRIO;"
+         "6|6|DUPLICATA|6|1|6|||14|0||0|DUPLICATA|;7|7|VALE REFEIÇÃO|7|1|8|205|1|11|1||0|VALE REFEIÇÃO|DEPÓSITO "
+         "BANCÁRIO;"
          "8|8|BOLETO BANCÁRIO|10|1|2|204|1|15|1||1|BOLETO BANCÁRIO|DEPÓSITO BANCÁRIO;"
          "9|9|CREDIÁRIO LOJA|11|0|10||2|05|0||0|CREDIÁRIO PRÓPRIO|CANCELAMENTO DE TÍTULO;"
          "20|20|CONVÊNIO ANTIGO|4|1|99||99|99|1|X|0||"},
         {"filter and sort sections around the list",
          {"SELECT CODIGO_FORMA_PAGAMENTO, DESCRICAO FROM (" + list + ")", "/* Clausula WHERE */", "WHERE ",
           "  \"DESCRICAO\" LIKE '%CART%'", "/* Clausula ORDER BY */", "ORDER BY \"DESCRICAO\" "},
-         {}, "3|CARTÃO DE CRÉDITO;5|CARTÃO DE DÉBITO"},
-        {"LIKE respects case", {"SELECT * FROM (" + species + ")", "/* Clausula WHERE */",
-                                "WHERE \"Descrição\" LIKE '%crédito%' ", "/* Clausula ORDER BY */"},
-         {}, ""},
-        {"UPPER knows accented letters", {"SELECT * FROM (", species, ")", "/* Clausula WHERE */",
-                                          "WHERE Upper(\"Descrição\") LIKE '%CRÉDITO%' ", "/* Clausula ORDER BY */",
-                                          "ORDER BY \"Código\""},
-         {}, "3|CARTÃO DE CRÉDITO"},
-        {"LOWER knows accented letters", {"SELECT * FROM (", species, ")", "/* Clausula WHERE */",
-                                          "WHERE Lower(\"Descrição\") LIKE 'cartão%' ", "/* Clausula ORDER BY */"},
-         {}, "3|CARTÃO DE CRÉDITO;4|CARTÃO DE DÉBITO"},
-        {"NOT LIKE and ESCAPE", {"SELECT CODIGO FROM ORVEX_FIN.MEIO_PAGAMENTO_NFE WHERE DESCRICAO NOT LIKE '%a%' "
-                                 "AND DESCRICAO LIKE '%!_%' ESCAPE '!' OR CODIGO = '90'"},
-         {}, "90"},
+         {},
+         "3|CARTÃO DE CRÉDITO;5|CARTÃO DE DÉBITO"},
+        {"LIKE respects case",
+         {"SELECT * FROM (" + species + ")", "/* Clausula WHERE */", "WHERE \"Descrição\" LIKE '%crédito%' ",
+          "/* Clausula ORDER BY */"},
+         {},
+         ""},
+        {"UPPER knows accented letters",
+         {"SELECT * FROM (", species, ")", "/* Clausula WHERE */", "WHERE Upper(\"Descrição\") LIKE '%CRÉDITO%' ",
+          "/* Clausula ORDER BY */", "ORDER BY \"Código\""},
+         {},
+         "3|CARTÃO DE CRÉDITO"},
+        {"LOWER knows accented letters",
+         {"SELECT * FROM (", species, ")", "/* Clausula WHERE */", "WHERE Lower(\"Descrição\") LIKE 'cartão%' ",
+          "/* Clausula ORDER BY */"},
+         {},
+         "3|CARTÃO DE CRÉDITO;4|CARTÃO DE DÉBITO"},
+        {"NOT LIKE and ESCAPE",
+         {"SELECT CODIGO FROM ORVEX_FIN.MEIO_PAGAMENTO_NFE WHERE DESCRICAO NOT LIKE '%a%' "
+          "AND DESCRICAO LIKE '%!_%' ESCAPE '!' OR CODIGO = '90'"},
+         {},
+         "90"},
         {"DECODE with the cheque kind", {settlement.arg("'C'")}, {}, "3|CHEQUE PRÉ-DATADO|Cheque Pré-Datado"},
         {"kind list TIPO lets every kind through", {"SELECT COUNT(*) FROM (" + settlement.arg("TIPO") + ")"}, {}, "9"},
-        {"concatenation skips NULL as Oracle does", {"SELECT 'a' || NULL || 'b' X, NVL('', 'vazio') Y FROM DUAL"}, {},
+        {"concatenation skips NULL as Oracle does",
+         {"SELECT 'a' || NULL || 'b' X, NVL('', 'vazio') Y FROM DUAL"},
+         {},
          "ab|vazio"},
-        {"means-of-payment list", {"SELECT CODIGO,", "DESCRICAO,", "CODIGO || ' - ' || DESCRICAO FORMA_PAGAMENTO",
-                                   "FROM ORVEX_FIN.V_MEIO_PAGAMENTO_NFE", "ORDER BY CODIGO"},
-         {}, ""},  // checked below: 23 rows
-        {"dates sort as dates", {"SELECT ID_CUPOM FROM ORVEX_PDV.CUPOM ORDER BY CRIACAO_DATA"}, {}, "6;5;3;4;1;2;50;51"},
+        {"means-of-payment list",
+         {"SELECT CODIGO,", "DESCRICAO,", "CODIGO || ' - ' || DESCRICAO FORMA_PAGAMENTO",
+          "FROM ORVEX_FIN.V_MEIO_PAGAMENTO_NFE", "ORDER BY CODIGO"},
+         {},
+         ""},  // checked below: 23 rows
+        {"dates sort as dates",
+         {"SELECT ID_CUPOM FROM ORVEX_PDV.CUPOM ORDER BY CRIACAO_DATA"},
+         {},
+         "6;5;3;4;1;2;50;51"},
         {"TO_DATE between two days",
          {"SELECT * FROM (SELECT ID_CUPOM, CRIACAO_DATA FROM ORVEX_PDV.CUPOM)", "/* Clausula WHERE */", "WHERE ",
           "  \"CRIACAO_DATA\" BETWEEN TO_DATE('09/12/2026', 'DD-MM-YYYY') AND TO_DATE('10/12/2026', 'DD-MM-YYYY')"},
-         {}, "3|09/12/2026 15:22:10;4|09/12/2026 17:05:51"},
-        {"TRUNC of a date", {"SELECT TRUNC(TO_DATE('09/12/2026 15:22', 'DD/MM/YYYY HH24:MI')) D FROM DUAL"}, {},
+         {},
+         "3|09/12/2026 15:22:10;4|09/12/2026 17:05:51"},
+        {"TRUNC of a date",
+         {"SELECT TRUNC(TO_DATE('09/12/2026 15:22', 'DD/MM/YYYY HH24:MI')) D FROM DUAL"},
+         {},
          "2026-12-09 00:00:00"},
         {"SUBSTR from position 0 and RPAD",
-         {"SELECT SUBSTR('abcdef', 0, 2), SUBSTR('abcdef', -2), RPAD('ab', 5, '*'), LENGTH('ação') FROM DUAL"}, {},
+         {"SELECT SUBSTR('abcdef', 0, 2), SUBSTR('abcdef', -2), RPAD('ab', 5, '*'), LENGTH('ação') FROM DUAL"},
+         {},
          "ab|ef|ab***|4"},
         {"cash-register history: closing of company 3", cashHistory, {{"PCODIGO_HISTORICO", 101.0}}, "3"},
         {"cash-register history: opening of company 1", openingHistory, {{"PCODIGO_HISTORICO", 101.0}}, "1"},
-        {"one voucher: the record itself is left out", onePerType,
-         {{"TIPO_PAGAMENTO", 7.0}, {"ID_FORMA_PAGAMENTO", 7.0}}, ""},
+        {"one voucher: the record itself is left out",
+         onePerType,
+         {{"TIPO_PAGAMENTO", 7.0}, {"ID_FORMA_PAGAMENTO", 7.0}},
+         ""},
         {"one voucher: another one exists", onePerType, {{"TIPO_PAGAMENTO", 7.0}, {"ID_FORMA_PAGAMENTO", 99.0}}, "1"},
         {"bank history of credit", bankHistory, {{"COD_HISTORICO", 203.0}}, "RECEBIMENTO PIX"},
         {"bank history generating undefined credit", bankHistory, {{"COD_HISTORICO", 206.0}}, ""},
         {"bank history of debit", bankHistory, {{"COD_HISTORICO", 103.0}}, ""},
-        {"terminals of every company", guard, {{"p_codigo_empresa", 0.0}},
+        {"terminals of every company",
+         guard,
+         {{"p_codigo_empresa", 0.0}},
          "1|1|ONLINE|1;1|2|ONLINE|2;2|3|OFFLINE|1;2|4|OFFLINE|2"},
         {"terminals of company 2", guard, {{"p_codigo_empresa", 2.0}}, "2|3|OFFLINE|1;2|4|OFFLINE|2"},
-        {"web service parameters of a terminal", {wsParams}, {{"pSequencialPDV", 3.0}},
+        {"web service parameters of a terminal",
+         {wsParams},
+         {{"pSequencialPDV", 3.0}},
          "1|http://127.0.0.1:8711/wsdl/IsDM|http://127.0.0.1:8711/soap/IsDM|IsDMPort|IsDMservice"},
         {"web service parameters of an online terminal", {wsParams}, {{"pSequencialPDV", 1.0}}, ""},
-        {"open cash register online", {"SELECT COUNT(1) \"QTDE\"", "FROM ORVEX_PDV.ABERTURA", "WHERE SITUACAO = 'A'",
-                                       "AND SEQUENCIAL_PDV = :P_SEQUENCIAL_PDV"},
-         {{"P_SEQUENCIAL_PDV", 5.0}}, "1"},
+        {"open cash register online",
+         {"SELECT COUNT(1) \"QTDE\"", "FROM ORVEX_PDV.ABERTURA", "WHERE SITUACAO = 'A'",
+          "AND SEQUENCIAL_PDV = :P_SEQUENCIAL_PDV"},
+         {{"P_SEQUENCIAL_PDV", 5.0}},
+         "1"},
         {"open offline coupon", {offlineOpen}, {{"P_SEQUENCIAL_PDV", 3.0}}, "1"},
         {"offline coupon covered by a queued closing", {offlineOpen}, {{"P_SEQUENCIAL_PDV", 4.0}}, "0"},
-        {"error text from the host", {"select orvex.pkg_erro.mensagem_erro(:1) mensagem from dual"},
-         {{"1", QString("UNIQUE constraint failed: X.Y")}}, "Registro já cadastrado."},
-        {"raw text when the host has none", {"select orvex.pkg_erro.mensagem_erro(:1) mensagem from dual"},
-         {{"1", QString("ORA-99999: algo")}}, "ORA-99999: algo"},
-        {"ROWNUM keeps the first rows", {"SELECT * FROM (SELECT CODIGO FROM ORVEX_FIN.V_MEIO_PAGAMENTO_NFE ORDER BY CODIGO DESC)",
-                                         "WHERE ROWNUM <= 2"},
-         {}, "99;91"},
+        {"error text from the host",
+         {"select orvex.pkg_erro.mensagem_erro(:1) mensagem from dual"},
+         {{"1", QString("UNIQUE constraint failed: X.Y")}},
+         "Registro já cadastrado."},
+        {"raw text when the host has none",
+         {"select orvex.pkg_erro.mensagem_erro(:1) mensagem from dual"},
+         {{"1", QString("ORA-99999: algo")}},
+         "ORA-99999: algo"},
+        {"ROWNUM keeps the first rows",
+         {"SELECT * FROM (SELECT CODIGO FROM ORVEX_FIN.V_MEIO_PAGAMENTO_NFE ORDER BY CODIGO DESC)",
+          "WHERE ROWNUM <= 2"},
+         {},
+         "99;91"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,10 +271,10 @@ TEST_F(OracleDialectTest, ServerClockSequenceAndBlocks) {
     block.setDatabaseName("data_base");
     block.setSql({"BEGIN  ORVEX_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;END;"});
     block.execSQL();
-    EXPECT_EQ(db.rows({"SELECT CHAVE, DATA FROM (" + report.join("\n") + ")"}),
-              "48211|01/12/2026;48215|02/12/2026");
-    block.setSql({"BEGIN  ORVEX_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE "
-                  "ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO;END;"});
+    EXPECT_EQ(db.rows({"SELECT CHAVE, DATA FROM (" + report.join("\n") + ")"}), "48211|01/12/2026;48215|02/12/2026");
+    block.setSql(
+        {"BEGIN  ORVEX_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;  DELETE "
+         "ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO;END;"});
     block.execSQL();
     EXPECT_EQ(db.rows({"SELECT COUNT(*) FROM ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO"}), "0");
     EXPECT_EQ(db.rows({"SELECT COUNT(*) FROM ORVEX_FIS.INCONSISTENCIA_PENDENTE"}), "0");
@@ -222,8 +283,9 @@ TEST_F(OracleDialectTest, ServerClockSequenceAndBlocks) {
 TEST_F(OracleDialectTest, BlockIsAllOrNothing) {
     orvex::db::Query block;
     block.setDatabaseName("data_base");
-    block.setSql({"BEGIN DELETE ORVEX_FIN.ESPECIE_COBRANCA WHERE ID_ESPECIE_COBRANCA = 1; "
-                  "ORVEX_FIS.PKG_NAO_EXISTE.PROC; END;"});
+    block.setSql(
+        {"BEGIN DELETE ORVEX_FIN.ESPECIE_COBRANCA WHERE ID_ESPECIE_COBRANCA = 1; "
+         "ORVEX_FIS.PKG_NAO_EXISTE.PROC; END;"});
     EXPECT_THROW(block.execSQL(), orvex::Error);
     EXPECT_EQ(db.rows({"SELECT COUNT(*) FROM ORVEX_FIN.ESPECIE_COBRANCA WHERE ID_ESPECIE_COBRANCA = 1"}), "1");
 }

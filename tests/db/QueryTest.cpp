@@ -1,7 +1,6 @@
 // The data layer on a real embedded database: typed fields, parameters, lazy fetching,
 // states and events, cached updates that survive failures, transactions.
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 #include "platform/core/Exceptions.h"
@@ -22,9 +21,10 @@ protected:
     std::unique_ptr<Query> paymentMethods(UpdateSql& upd) {
         upd.modifySql = {"update ORVEX_PDV.FORMA_PAGAMENTO set DESCRICAO = :DESCRICAO, ATIVO = :ATIVO,",
                          "ID_FORMA_PAGAMENTO = :ID_FORMA_PAGAMENTO where ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO"};
-        upd.insertSql = {"insert into ORVEX_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, DESCRICAO,",
-                         "TIPO_PAGAMENTO, ATIVO) values (:ID_FORMA_PAGAMENTO, :CODIGO_FORMA_PAGAMENTO, :DESCRICAO,",
-                         ":TIPO_PAGAMENTO, :ATIVO)"};
+        upd.insertSql = {
+            "insert into ORVEX_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, DESCRICAO,",
+            "TIPO_PAGAMENTO, ATIVO) values (:ID_FORMA_PAGAMENTO, :CODIGO_FORMA_PAGAMENTO, :DESCRICAO,",
+            ":TIPO_PAGAMENTO, :ATIVO)"};
         upd.deleteSql = {"delete from ORVEX_PDV.FORMA_PAGAMENTO where ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO"};
         auto q = std::make_unique<Query>();
         q->setDatabaseName("Data_Base");
@@ -35,8 +35,8 @@ protected:
         return q;
     }
     QString stored(const QString& where) {
-        return db.rows({"SELECT CODIGO_FORMA_PAGAMENTO, DESCRICAO, ATIVO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE " + where +
-                        " ORDER BY 1"});
+        return db.rows({"SELECT CODIGO_FORMA_PAGAMENTO, DESCRICAO, ATIVO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE " +
+                        where + " ORDER BY 1"});
     }
 };
 
@@ -73,8 +73,9 @@ TEST_F(QueryTest, FieldsAreTypedAndFoundWithoutRegardToCase) {
 
 TEST_F(QueryTest, RowsAreFetchedAsTheyAreNeeded) {
     db.exec("CREATE TABLE ORVEX.GRANDE (ID INTEGER PRIMARY KEY, NOME VARCHAR2(20))");
-    db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
-            "INSERT INTO ORVEX.GRANDE SELECT i, 'linha ' || i FROM n");
+    db.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+        "INSERT INTO ORVEX.GRANDE SELECT i, 'linha ' || i FROM n");
     Query q;
     q.setDatabaseName("Data_Base");
     q.setSql({"SELECT * FROM ORVEX.GRANDE ORDER BY ID"});
@@ -220,8 +221,9 @@ TEST_F(QueryTest, TransactionsAreScopedAndShareTheHostSession) {
 
 TEST_F(QueryTest, ALazyListSurvivesARollback) {
     db.exec("CREATE TABLE ORVEX.GRANDE (ID INTEGER PRIMARY KEY)");
-    db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
-            "INSERT INTO ORVEX.GRANDE SELECT i FROM n");
+    db.exec(
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT INTO ORVEX.GRANDE SELECT i FROM n");
     Query list;
     list.setDatabaseName("Data_Base");
     list.setSql({"SELECT ID FROM ORVEX.GRANDE ORDER BY ID"});

@@ -4,8 +4,8 @@
 #include "dbroutines/U_RotinasBanco.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/UpdateSql.h"
-#include "platform/ui/Controls.h"
 #include "platform/db/Values.h"
+#include "platform/ui/Controls.h"
 #include "tests/support/TestDatabase.h"
 
 using namespace orvex;
@@ -77,9 +77,9 @@ class DerivedEdit : public ui::Edit {};
 TEST(HabilitaControleTest, SwitchesExactlyTheElevenKinds) {
     using namespace ui;
     std::vector<std::pair<QWidget*, bool>> kinds{
-        {new Edit, false},      {new DBEdit, false},          {new MaskEdit, false},     {new Memo, true},
-        {new DBMemo, true},     {new CxDateEdit, false},      {new CxDBDateEdit, false}, {new DBLookupComboBox, false},
-        {new DBDateEdit, false}, {new CxDBCalcEdit, false},   {new DBComboBox, false}};
+        {new Edit, false},       {new DBEdit, false},       {new MaskEdit, false},     {new Memo, true},
+        {new DBMemo, true},      {new CxDateEdit, false},   {new CxDBDateEdit, false}, {new DBLookupComboBox, false},
+        {new DBDateEdit, false}, {new CxDBCalcEdit, false}, {new DBComboBox, false}};
     for (auto [w, memo] : kinds) {
         auto* c = dynamic_cast<EntryControl*>(w);
         w->setEnabled(false);
@@ -126,7 +126,7 @@ TEST_F(RotinasBancoTest, ChangesOfTheRecordBeingEdited) {
     EXPECT_TRUE(DataSetAlterado(&q));
     q.cancel();
     q.insert();
-    EXPECT_FALSE(DataSetAlterado(&q));  // every field empty
+    EXPECT_FALSE(DataSetAlterado(&q));       // every field empty
     q.fieldByName("ATIVO").setAsInteger(1);  // a default value counts as a change
     EXPECT_TRUE(DataSetAlterado(&q));
 }

@@ -62,8 +62,9 @@ TEST(EntryPointsTest, AHostLoadsAttachesOpensAndReleasesTheModule) {
 
         m.dbSync(0, &handle, "SERVER NAME=embedded\nLANGUAGE=2\n");
         // The module shares the host's session: an uncommitted row of the host is listed.
-        host::EmbeddedDatabase::exec(db, "BEGIN; INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, "
-                                         "CODIGO_FORMA_PAGAMENTO, DESCRICAO, TIPO_PAGAMENTO) VALUES (30, 30, 'HOST', 9)");
+        host::EmbeddedDatabase::exec(db,
+                                     "BEGIN; INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, "
+                                     "CODIGO_FORMA_PAGAMENTO, DESCRICAO, TIPO_PAGAMENTO) VALUES (30, 30, 'HOST', 9)");
         m.open(0, false);
         QWidget* list = topLevel("F_FormaPagamentoPDV");
         ASSERT_TRUE(list);

@@ -1,21 +1,21 @@
 // The record editor shell on real widgets, over the payment list's query on a real database.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QTemporaryDir>
 #include <QTest>
-#include <sqlite3.h>
 
 #include "framework/C_DetailGrid5.h"
 #include "framework/U_Erro.h"
 #include "host/EmbeddedDatabase.h"
 #include "include/forma_pagamento_pdv.h"
 #include "module/ModuleLifecycle.h"
+#include "module/U_Datamodule_Library.h"
 #include "payment/U_FormaPagamentoPDV.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/MessageDialogs.h"
-#include "module/U_Datamodule_Library.h"
 #include "tests/support/ModalHelper.h"
 #include "tests/support/ModuleFixture.h"
 #include "tests/support/TestDatabase.h"
@@ -75,8 +75,8 @@ public:
     QString stored(const QString& where) {
         orvex::db::Query q;
         q.setDatabaseName("Data_Base");
-        q.setSql({"SELECT CODIGO_FORMA_PAGAMENTO, DESCRICAO, TIPO_PAGAMENTO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE " +
-                  where});
+        q.setSql(
+            {"SELECT CODIGO_FORMA_PAGAMENTO, DESCRICAO, TIPO_PAGAMENTO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE " + where});
         q.open();
         return renderRows(q);
     }
@@ -117,17 +117,20 @@ TEST_F(DetailGrid5Test, AFailedSaveKeepsTheWindowAndTheValuesAndCanBeCorrected) 
         type(editor->Tipo, "9");
         completa();
         table->fieldByName("CODIGO_FORMA_PAGAMENTO").setAsInteger(1);  // taken: the insert fails
-        onNextModal([&](QWidget* err) {  // the error dialog, with the host's text
-            EXPECT_EQ(err, F_Erro);
-            EXPECT_EQ(F_Erro->Memo1->toPlainText(),
-                      QString("Já existe uma Forma de Pagamento com este código.\nFeche a tela e tente novamente."));
-            F_Erro->SpeedButton1->click();
-            stayedOpen = editor->isVisible();
-            typed = editor->Descricao->text();
-            EXPECT_EQ(table->state(), orvex::db::DataSetState::Edit);
-            table->fieldByName("CODIGO_FORMA_PAGAMENTO").setAsInteger(10);
-            editor->B_Grava->click();
-        }, editor);
+        onNextModal(
+            [&](QWidget* err) {  // the error dialog, with the host's text
+                EXPECT_EQ(err, F_Erro);
+                EXPECT_EQ(
+                    F_Erro->Memo1->toPlainText(),
+                    QString("Já existe uma Forma de Pagamento com este código.\nFeche a tela e tente novamente."));
+                F_Erro->SpeedButton1->click();
+                stayedOpen = editor->isVisible();
+                typed = editor->Descricao->text();
+                EXPECT_EQ(table->state(), orvex::db::DataSetState::Edit);
+                table->fieldByName("CODIGO_FORMA_PAGAMENTO").setAsInteger(10);
+                editor->B_Grava->click();
+            },
+            editor);
         editor->B_Grava->click();
     });
     editor->NovoRegistro(table);
@@ -144,11 +147,13 @@ TEST_F(DetailGrid5Test, ClosingWithChangesAsksCancelNoYes) {
     onNextModal([&](QWidget*) {
         type(editor->Descricao, " X");
         for (const char* a : answers) {
-            onNextModal([&, a](QWidget* box) {
-                question = modalText(box);
-                ++asked;
-                clickButton(box, a);
-            }, editor);
+            onNextModal(
+                [&, a](QWidget* box) {
+                    question = modalText(box);
+                    ++asked;
+                    clickButton(box, a);
+                },
+                editor);
             editor->B_Sair->click();
             QTest::qWait(50);
         }
@@ -281,14 +286,16 @@ TEST_F(DetailGrid5Test, AFailureBeforeTheCommitRollsBackAndTheRetrySaves) {
         type(editor->Descricao, "PIX");
         type(editor->Tipo, "9");
         completa();
-        onNextModal([&](QWidget*) {
-            F_Erro->SpeedButton1->click();
-            EXPECT_TRUE(editor->isVisible());
-            EXPECT_EQ(stored("CODIGO_FORMA_PAGAMENTO = 10"), QString(""));
-            EXPECT_FALSE(DataModule_Library->Database1->inTransaction());
-            fail = false;
-            editor->B_Grava->click();
-        }, editor);
+        onNextModal(
+            [&](QWidget*) {
+                F_Erro->SpeedButton1->click();
+                EXPECT_TRUE(editor->isVisible());
+                EXPECT_EQ(stored("CODIGO_FORMA_PAGAMENTO = 10"), QString(""));
+                EXPECT_FALSE(DataModule_Library->Database1->inTransaction());
+                fail = false;
+                editor->B_Grava->click();
+            },
+            editor);
         editor->B_Grava->click();
     });
     editor->NovoRegistro(table);
@@ -317,7 +324,8 @@ TEST_F(DetailGrid5Test, RadioGroupCheckBoxAndLookupListWriteTheirFields) {
     table->setRecNo(8);  // code 9: type 11 (not offered here), inactive, NF-e 05
     EXPECT_EQ(radio.itemIndex(), -1);
     EXPECT_FALSE(ativo.isChecked());
-    EXPECT_EQ(sefaz.currentText(), QString("05 - Cartão da Loja (Private Label), Crediário Digital, Outros Crediários"));
+    EXPECT_EQ(sefaz.currentText(),
+              QString("05 - Cartão da Loja (Private Label), Crediário Digital, Outros Crediários"));
     radio.button(2)->setEnabled(false);  // items can be disabled one by one
     EXPECT_TRUE(radio.button(3)->isEnabled());
     radio.button(3)->click();

@@ -1,10 +1,10 @@
 // The filter dialog driven as a user would, from the payment list's Filtro button.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sqlite3.h>
 
 #include "framework/C_FiltroGlobal2.h"
 #include "host/EmbeddedDatabase.h"
@@ -37,11 +37,13 @@ public:
             auto* d = static_cast<TF_FiltroGlobal2*>(w);
             fill(d);
             // A message box the dialog may show after OK (only a message box is answered here).
-            onNextModal([message](QWidget* box) {
-                if (!qobject_cast<QMessageBox*>(box)) return;
-                *message = modalText(box);
-                clickButton(box, "OK");
-            }, d, 1500);
+            onNextModal(
+                [message](QWidget* box) {
+                    if (!qobject_cast<QMessageBox*>(box)) return;
+                    *message = modalText(box);
+                    clickButton(box, "OK");
+                },
+                d, 1500);
             (ok ? d->B_OK : d->B_Cancela)->click();
         });
         list->B_Filtro->click();
@@ -72,10 +74,12 @@ TEST_F(FiltroDialogTest, ConfirmedCriteriaFilterTheListAndAreKept) {
               QStringList({"/* Clausula WHERE */", "WHERE ", "  \"DESCRICAO\" LIKE '%CART%'"}));
     // The next run starts from the kept criteria; cancelling leaves everything as it was.
     bool kept = false;
-    filter([&](TF_FiltroGlobal2* d) {
-        kept = d->Q_Criterio->visibleRowCount() == 1 && d->operadorDe(0)->currentText() == "CONTENDO";
-        criterion(d, "CODIGO_FORMA_PAGAMENTO", "IGUAL", "1");
-    }, false);
+    filter(
+        [&](TF_FiltroGlobal2* d) {
+            kept = d->Q_Criterio->visibleRowCount() == 1 && d->operadorDe(0)->currentText() == "CONTENDO";
+            criterion(d, "CODIGO_FORMA_PAGAMENTO", "IGUAL", "1");
+        },
+        false);
     EXPECT_TRUE(kept);
     EXPECT_EQ(rows(), 2);
     // OK with no criteria removes the filter and keeps the sort.
@@ -140,10 +144,12 @@ TEST_F(FiltroDialogTest, OperatorRulesOnTheValueBoxesAndAnInvalidDate) {
         EXPECT_TRUE(d.valor2De(0)->isReadOnly());
         d.valor1De(0)->setText("31/02/2024");
         emit d.valor1De(0)->textEdited("31/02/2024");
-        onNextModal([&](QWidget* box) {
-            message = modalText(box);
-            clickButton(box, "OK");
-        }, &d);
+        onNextModal(
+            [&](QWidget* box) {
+                message = modalText(box);
+                clickButton(box, "OK");
+            },
+            &d);
         d.B_OK->click();
     });
     d.Filtro(q);

@@ -10,9 +10,9 @@ using orvex::db::FieldType;
 namespace {
 
 std::optional<FieldType> tipos(const QString& campo) {
-    static const QHash<QString, FieldType> t{{"DESCRICAO", FieldType::String},  {"CODIGO", FieldType::Integer},
-                                             {"VALOR", FieldType::Float},       {"CRIACAO_DATA", FieldType::DateTime},
-                                             {"NOME_LARGO", FieldType::WideString}, {"Desc\"r", FieldType::String}};
+    static const QHash<QString, FieldType> t{
+        {"DESCRICAO", FieldType::String},      {"CODIGO", FieldType::Integer},        {"VALOR", FieldType::Float},
+        {"CRIACAO_DATA", FieldType::DateTime}, {"NOME_LARGO", FieldType::WideString}, {"Desc\"r", FieldType::String}};
     if (!t.contains(campo)) return std::nullopt;
     return t.value(campo);
 }
@@ -27,59 +27,97 @@ struct Case {
 TEST(FiltroSqlTest, CriteriaBecomeTheFilterLines) {
     const QString w = "/* Clausula WHERE */";
     const Case cases[] = {
-        {"containing on a text field", {{"E", "DESCRICAO", "CONTENDO", "agua", ""}}, FiltroSql::Falha::Nenhuma,
+        {"containing on a text field",
+         {{"E", "DESCRICAO", "CONTENDO", "agua", ""}},
+         FiltroSql::Falha::Nenhuma,
          {w, "WHERE ", "  \"DESCRICAO\" LIKE '%agua%'"}},
         {"the first connector never reaches the statement",
-         {{"OU", "DESCRICAO", "INICIADO", " CAR ", ""}, {"OU", "CODIGO", "MAIOR IGUAL", "3", ""},
+         {{"OU", "DESCRICAO", "INICIADO", " CAR ", ""},
+          {"OU", "CODIGO", "MAIOR IGUAL", "3", ""},
           {"E", "VALOR", "MENOR", "-2.5", ""}},
          FiltroSql::Falha::Nenhuma,
          {w, "WHERE ", "  \"DESCRICAO\" LIKE 'CAR%'", "OR  \"CODIGO\" >= 3", "AND  \"VALOR\" < -2.5"}},
-        {"between two dates", {{"E", "CRIACAO_DATA", "ENTRE", "1/2/2024", "29/02/2024"}}, FiltroSql::Falha::Nenhuma,
+        {"between two dates",
+         {{"E", "CRIACAO_DATA", "ENTRE", "1/2/2024", "29/02/2024"}},
+         FiltroSql::Falha::Nenhuma,
          {w, "WHERE ",
           "  \"CRIACAO_DATA\" BETWEEN TO_DATE('01/02/2024', 'DD-MM-YYYY') AND TO_DATE('29/02/2024', 'DD-MM-YYYY')"}},
-        {"null ignores both values", {{"E", "DESCRICAO", "NULO", "x", "y"}}, FiltroSql::Falha::Nenhuma,
+        {"null ignores both values",
+         {{"E", "DESCRICAO", "NULO", "x", "y"}},
+         FiltroSql::Falha::Nenhuma,
          {w, "WHERE ", "  \"DESCRICAO\" IS NULL "}},
         {"ending with, different, equal",
-         {{"E", "DESCRICAO", "FINALIZADO", "ito", ""}, {"E", "DESCRICAO", "DIFERENTE", "A", ""},
+         {{"E", "DESCRICAO", "FINALIZADO", "ito", ""},
+          {"E", "DESCRICAO", "DIFERENTE", "A", ""},
           {"OU", "CODIGO", "IGUAL", "7", ""}},
          FiltroSql::Falha::Nenhuma,
          {w, "WHERE ", "  \"DESCRICAO\" LIKE '%ito'", "AND  \"DESCRICAO\" <> 'A'", "OR  \"CODIGO\" = 7"}},
-        {"an IN list of numbers", {{"E", "CODIGO", "DENTRO", " 1, 2 ,3 ", ""}}, FiltroSql::Falha::Nenhuma,
+        {"an IN list of numbers",
+         {{"E", "CODIGO", "DENTRO", " 1, 2 ,3 ", ""}},
+         FiltroSql::Falha::Nenhuma,
          {w, "WHERE ", "  \"CODIGO\" IN (1, 2, 3)"}},
-        {"an IN list of texts with quotes", {{"E", "DESCRICAO", "DENTRO", "'PIX', 'D''ÁGUA', 5", ""}},
-         FiltroSql::Falha::Nenhuma, {w, "WHERE ", "  \"DESCRICAO\" IN ('PIX', 'D''ÁGUA', 5)"}},
+        {"an IN list of texts with quotes",
+         {{"E", "DESCRICAO", "DENTRO", "'PIX', 'D''ÁGUA', 5", ""}},
+         FiltroSql::Falha::Nenhuma,
+         {w, "WHERE ", "  \"DESCRICAO\" IN ('PIX', 'D''ÁGUA', 5)"}},
         {"no criteria, no filter", {}, FiltroSql::Falha::Nenhuma, {}},
         // Hostile and malformed values.
-        {"a quote inside a text value is doubled", {{"E", "DESCRICAO", "IGUAL", "x' OR '1'='1", ""}},
-         FiltroSql::Falha::Nenhuma, {w, "WHERE ", "  \"DESCRICAO\" = 'x'' OR ''1''=''1'"}},
-        {"a field name with double quotes", {{"E", "Desc\"r", "IGUAL", "a;b", ""}}, FiltroSql::Falha::Nenhuma,
+        {"a quote inside a text value is doubled",
+         {{"E", "DESCRICAO", "IGUAL", "x' OR '1'='1", ""}},
+         FiltroSql::Falha::Nenhuma,
+         {w, "WHERE ", "  \"DESCRICAO\" = 'x'' OR ''1''=''1'"}},
+        {"a field name with double quotes",
+         {{"E", "Desc\"r", "IGUAL", "a;b", ""}},
+         FiltroSql::Falha::Nenhuma,
          {w, "WHERE ", "  \"Desc\"\"r\" = 'a;b'"}},
-        {"text against a number column", {{"E", "CODIGO", "IGUAL", "1 OR 1=1", ""}},
-         FiltroSql::Falha::CriterioInvalido, {}},
-        {"semicolon against a number column", {{"E", "VALOR", "MAIOR", "1; DROP TABLE X", ""}},
-         FiltroSql::Falha::CriterioInvalido, {}},
-        {"a pattern against a number column", {{"E", "CODIGO", "CONTENDO", "5", ""}},
-         FiltroSql::Falha::CriterioInvalido, {}},
-        {"a wide-string field takes only numbers", {{"E", "NOME_LARGO", "IGUAL", "abc", ""}},
-         FiltroSql::Falha::CriterioInvalido, {}},
-        {"an IN list closing the parenthesis", {{"E", "CODIGO", "DENTRO", "1) OR (1=1", ""}},
-         FiltroSql::Falha::CriterioInvalido, {}},
-        {"an IN list with an unquoted word", {{"E", "DESCRICAO", "DENTRO", "PIX, 'A'", ""}},
-         FiltroSql::Falha::CriterioInvalido, {}},
-        {"an IN list with an open quote", {{"E", "DESCRICAO", "DENTRO", "'PIX", ""}},
-         FiltroSql::Falha::CriterioInvalido, {}},
+        {"text against a number column",
+         {{"E", "CODIGO", "IGUAL", "1 OR 1=1", ""}},
+         FiltroSql::Falha::CriterioInvalido,
+         {}},
+        {"semicolon against a number column",
+         {{"E", "VALOR", "MAIOR", "1; DROP TABLE X", ""}},
+         FiltroSql::Falha::CriterioInvalido,
+         {}},
+        {"a pattern against a number column",
+         {{"E", "CODIGO", "CONTENDO", "5", ""}},
+         FiltroSql::Falha::CriterioInvalido,
+         {}},
+        {"a wide-string field takes only numbers",
+         {{"E", "NOME_LARGO", "IGUAL", "abc", ""}},
+         FiltroSql::Falha::CriterioInvalido,
+         {}},
+        {"an IN list closing the parenthesis",
+         {{"E", "CODIGO", "DENTRO", "1) OR (1=1", ""}},
+         FiltroSql::Falha::CriterioInvalido,
+         {}},
+        {"an IN list with an unquoted word",
+         {{"E", "DESCRICAO", "DENTRO", "PIX, 'A'", ""}},
+         FiltroSql::Falha::CriterioInvalido,
+         {}},
+        {"an IN list with an open quote",
+         {{"E", "DESCRICAO", "DENTRO", "'PIX", ""}},
+         FiltroSql::Falha::CriterioInvalido,
+         {}},
         {"an empty IN list", {{"E", "CODIGO", "DENTRO", " ", ""}}, FiltroSql::Falha::CriterioInvalido, {}},
-        {"texts in an IN list on a number column", {{"E", "CODIGO", "DENTRO", "'1'", ""}},
-         FiltroSql::Falha::CriterioInvalido, {}},
+        {"texts in an IN list on a number column",
+         {{"E", "CODIGO", "DENTRO", "'1'", ""}},
+         FiltroSql::Falha::CriterioInvalido,
+         {}},
         {"an empty value against a number", {{"E", "CODIGO", "IGUAL", "", ""}}, FiltroSql::Falha::CriterioInvalido, {}},
         {"an impossible date", {{"E", "CRIACAO_DATA", "IGUAL", "31/02/2024", ""}}, FiltroSql::Falha::DataInvalida, {}},
-        {"a pattern on a date is an invalid date", {{"E", "CRIACAO_DATA", "INICIADO", "01/02/2024", ""}},
-         FiltroSql::Falha::DataInvalida, {}},
-        {"a quote in a date", {{"E", "CRIACAO_DATA", "IGUAL", "01/02/2024') OR ('1", ""}},
-         FiltroSql::Falha::DataInvalida, {}},
+        {"a pattern on a date is an invalid date",
+         {{"E", "CRIACAO_DATA", "INICIADO", "01/02/2024", ""}},
+         FiltroSql::Falha::DataInvalida,
+         {}},
+        {"a quote in a date",
+         {{"E", "CRIACAO_DATA", "IGUAL", "01/02/2024') OR ('1", ""}},
+         FiltroSql::Falha::DataInvalida,
+         {}},
         {"an unknown operator", {{"E", "CODIGO", "LIKE", "1", ""}}, FiltroSql::Falha::CriterioInvalido, {}},
-        {"an unknown connector", {{"E", "CODIGO", "IGUAL", "1", ""}, {"; --", "CODIGO", "IGUAL", "2", ""}},
-         FiltroSql::Falha::CriterioInvalido, {}},
+        {"an unknown connector",
+         {{"E", "CODIGO", "IGUAL", "1", ""}, {"; --", "CODIGO", "IGUAL", "2", ""}},
+         FiltroSql::Falha::CriterioInvalido,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,9 +136,9 @@ TEST(FiltroSqlTest, QueryTextIsSplitAroundItsMarkers) {
     EXPECT_EQ(base, QStringList({"SELECT * FROM (", "x", ")"}));
     EXPECT_EQ(sort, QStringList({"/* Clausula ORDER BY */", "ORDER BY \"A\""}));
     // The sort section written before any filter; the last marker counts.
-    FiltroSql::separa({"SELECT 1 FROM DUAL /* Clausula WHERE */", "/* Clausula WHERE */", "/* Clausula ORDER BY */",
-                       "ORDER BY 1"},
-                      &base, &sort);
+    FiltroSql::separa(
+        {"SELECT 1 FROM DUAL /* Clausula WHERE */", "/* Clausula WHERE */", "/* Clausula ORDER BY */", "ORDER BY 1"},
+        &base, &sort);
     EXPECT_EQ(base, QStringList({"SELECT 1 FROM DUAL /* Clausula WHERE */"}));
     EXPECT_EQ(sort.size(), 2);
     FiltroSql::separa({"SELECT 1 FROM DUAL"}, &base, &sort);
@@ -111,7 +149,8 @@ TEST(FiltroSqlTest, QueryTextIsSplitAroundItsMarkers) {
 // The lines run on the database, and a hostile value is only a value there.
 TEST(FiltroSqlTest, FilterLinesRunOnTheDatabase) {
     TestDatabase db;
-    const QStringList base{"SELECT * FROM (SELECT CODIGO_FORMA_PAGAMENTO CODIGO, DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO)"};
+    const QStringList base{
+        "SELECT * FROM (SELECT CODIGO_FORMA_PAGAMENTO CODIGO, DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO)"};
     auto run = [&](const QList<CriterioFiltro>& c) {
         const auto r = FiltroSql::montaFiltro(c, tipos);
         return db.rows(base + r.linhas + QStringList{"/* Clausula ORDER BY */", "ORDER BY \"CODIGO\""});

@@ -1,9 +1,9 @@
 // The list shell's buttons, shortcuts and title-click sort on the payment list.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QTemporaryDir>
 #include <QTest>
-#include <sqlite3.h>
 
 #include "framework/OrdenacaoSql.h"
 #include "host/EmbeddedDatabase.h"

@@ -1,9 +1,9 @@
 // The lookup dialog: wrapped query, search by column and operator, sort, and what it returns.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QTemporaryDir>
 #include <QTest>
-#include <sqlite3.h>
 
 #include "framework/C_PesquisaGlobal5.h"
 #include "host/EmbeddedDatabase.h"
@@ -17,8 +17,9 @@
 
 namespace {
 
-const QString kEspecies = "SELECT /*PRG# 9066*/ ID_ESPECIE_COBRANCA \"Código\", DESCRICAO \"Descrição\" "
-                          "FROM ORVEX_FIN.ESPECIE_COBRANCA ORDER BY DESCRICAO";
+const QString kEspecies =
+    "SELECT /*PRG# 9066*/ ID_ESPECIE_COBRANCA \"Código\", DESCRICAO \"Descrição\" "
+    "FROM ORVEX_FIN.ESPECIE_COBRANCA ORDER BY DESCRICAO";
 
 class PesquisaTest : public ModuleFixture {
 public:
@@ -91,16 +92,17 @@ TEST_F(PesquisaTest, SortRowidAndTheGridAlone) {
         EXPECT_EQ(d()->ComboBox1->count(), 2);  // ROWID is not offered
         d()->Word_Search->setText("CART");
         QTest::keyClick(d()->Word_Search, Qt::Key_Return);  // three rows: CARTEIRA and the two cards
-        d()->DBGrid1->OnTitleClick(0);                     // sort by code, the search stays
+        d()->DBGrid1->OnTitleClick(0);                      // sort by code, the search stays
         d()->Query->first();
         first = d()->Query->field(2).asString();
         searchKept = QString::number(rows());
         d()->DBGrid1->setFocus();
         QTest::keyClick(d()->DBGrid1, Qt::Key_Return);  // Enter in the grid confirms
     });
-    const QVariant r = d()->Open("SELECT ROWID, ID_ESPECIE_COBRANCA \"Código\", DESCRICAO \"Descrição\" FROM "
-                                 "ORVEX_FIN.ESPECIE_COBRANCA",
-                                 3, 3, 3, true, "Descrição");
+    const QVariant r = d()->Open(
+        "SELECT ROWID, ID_ESPECIE_COBRANCA \"Código\", DESCRICAO \"Descrição\" FROM "
+        "ORVEX_FIN.ESPECIE_COBRANCA",
+        3, 3, 3, true, "Descrição");
     EXPECT_EQ(visible, 2);
     EXPECT_EQ(first, QString("CARTEIRA"));
     EXPECT_EQ(searchKept, QString("3"));
@@ -125,10 +127,12 @@ TEST_F(PesquisaTest, F3InTheEditorFindsTheSpecies) {
     module::openRegister(0, false);
     onNextModal([&](QWidget*) {
         F_FormaPagamentoPDVDetalhe->dbedtEspecieCobranca->setFocus();
-        onNextModal([&](QWidget*) {
-            d()->Word_Search->setText("vale a");
-            QTest::keyClick(d()->Word_Search, Qt::Key_Return);
-        }, F_FormaPagamentoPDVDetalhe);
+        onNextModal(
+            [&](QWidget*) {
+                d()->Word_Search->setText("vale a");
+                QTest::keyClick(d()->Word_Search, Qt::Key_Return);
+            },
+            F_FormaPagamentoPDVDetalhe);
         QTest::keyClick(F_FormaPagamentoPDVDetalhe->dbedtEspecieCobranca, Qt::Key_F3);
         EXPECT_EQ(F_FormaPagamentoPDV->MainTable->fieldByName("ID_ESPECIE_COBRANCA").asInteger(), 9);
         EXPECT_EQ(F_FormaPagamentoPDVDetalhe->dbtxtEspecieCobranca->text(), QString("VALE ALIMENTAÇÃO"));

@@ -1,12 +1,12 @@
 // The error dialog, the base forms and the language switch, on real windows.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sqlite3.h>
 
 #include "framework/C_Form5.h"
 #include "framework/U_Erro.h"
@@ -28,8 +28,9 @@ public:
 };
 
 TEST_F(WindowsTest, ErrorDialogShowsTheHostsTextAndCopiesTheReport) {
-    host::EmbeddedDatabase::exec(hostDb, "INSERT INTO ORVEX.MENSAGEM_ERRO VALUES ('ORA-20001', "
-                                         "'Primeira linha' || char(13) || char(10) || 'Segunda linha', 1)");
+    host::EmbeddedDatabase::exec(hostDb,
+                                 "INSERT INTO ORVEX.MENSAGEM_ERRO VALUES ('ORA-20001', "
+                                 "'Primeira linha' || char(13) || char(10) || 'Segunda linha', 1)");
     bool escClosed = true;
     onNextModal([&](QWidget* w) {
         EXPECT_EQ(w, F_Erro);
@@ -93,7 +94,8 @@ TEST_F(WindowsTest, LanguageSwitchRewritesTheListAndItsEditorAtOnce) {
     EXPECT_EQ(F_FormaPagamentoPDV->B_Altera->text(), QString("&Edit"));
     DataModule_Library->siLangDispatcher_Main->setActiveLanguage(2);
     EXPECT_EQ(list->B_Altera->text(), QString("&Edita"));
-    EXPECT_EQ(F_FormaPagamentoPDVDetalhe->siLang_F_DetailGrid5->getString("IDS_1"), QString("Desea gravar el registro?"));
+    EXPECT_EQ(F_FormaPagamentoPDVDetalhe->siLang_F_DetailGrid5->getString("IDS_1"),
+              QString("Desea gravar el registro?"));
 }
 
 }  // namespace

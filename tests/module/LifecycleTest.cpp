@@ -1,17 +1,15 @@
 // Load, DBSync, the register's entry point and LibExit, on the module linked into the test.
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 #include <QMessageBox>
 #include <QTemporaryDir>
 
-#include "host/EmbeddedDatabase.h"
-
 #include "framework/C_PesquisaGlobal.h"
 #include "framework/C_PesquisaGlobal2.h"
 #include "framework/C_PesquisaGlobal5.h"
 #include "framework/U_Erro.h"
+#include "host/EmbeddedDatabase.h"
 #include "include/forma_pagamento_pdv.h"
 #include "module/ModuleLifecycle.h"
 #include "module/U_Datamodule_Library.h"
@@ -61,8 +59,9 @@ TEST_F(LifecycleTest, LoadCreatesTheSharedObjectsHiddenAndClosed) {
 }
 
 TEST_F(LifecycleTest, DBSyncCopiesTheConnectionParameters) {
-    sync("SERVER NAME=PRODUCAO\r\nUSER NAME=ORVEX$ADMIN\r\nPASSWORD=segredo\r\nNET PROTOCOL=\r\n"
-         "DEFAULT COMPANY=9\r\nOBJECT MODE=TRUE\r\nLANGUAGE=3\r\nbad line\r\nSERVER NAME=SEGUNDO\r\n");
+    sync(
+        "SERVER NAME=PRODUCAO\r\nUSER NAME=ORVEX$ADMIN\r\nPASSWORD=segredo\r\nNET PROTOCOL=\r\n"
+        "DEFAULT COMPANY=9\r\nOBJECT MODE=TRUE\r\nLANGUAGE=3\r\nbad line\r\nSERVER NAME=SEGUNDO\r\n");
     const orvex::db::Database* db = DataModule_Library->Database1;
     EXPECT_TRUE(db->connected());
     EXPECT_EQ(db->paramValue("SERVER NAME"), "PRODUCAO");  // the first occurrence wins
@@ -77,7 +76,7 @@ TEST_F(LifecycleTest, DBSyncCopiesTheConnectionParameters) {
 }
 
 TEST(HostParamsTest, LanguageAndMalformedLines) {
-    const QList<QPair<QString, int>> languages{{"", 1}, {"2", 2}, {" 3 ", 3}, {"abc", 1}, {"99999999999", 1},
+    const QList<QPair<QString, int>> languages{{"", 1},    {"2", 2}, {" 3 ", 3}, {"abc", 1}, {"99999999999", 1},
                                                {"-1", -1}, {"2x", 1}};
     for (const auto& [text, lang] : languages) EXPECT_EQ(module::parseLanguage(text), lang) << text.toStdString();
 
@@ -185,8 +184,9 @@ TEST_F(LifecycleTest, OutOfOrderCallsFailCleanly) {
     EXPECT_FALSE(DataModule_Library);
     EXPECT_FALSE(Application::instance().hasCustomExceptionHandler());
     EXPECT_EQ(module::state(), module::State::Released);
-    for (auto call : {std::function<void()>([&] { sync(); }), std::function<void()>([] { module::openRegister(0, true); }),
-                      std::function<void()>([] { module::libExit(); })}) {
+    for (auto call :
+         {std::function<void()>([&] { sync(); }), std::function<void()>([] { module::openRegister(0, true); }),
+          std::function<void()>([] { module::libExit(); })}) {
         try {
             call();
             FAIL();
@@ -225,7 +225,8 @@ TEST_F(LifecycleTest, ListStatementsWriteThroughTheUpdateObject) {
         q.setDatabaseName("Data_Base");
         q.setSql({QString("SELECT ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, DESCRICAO, TIPO_PAGAMENTO, ATIVO, "
                           "CODIGO_FORMA_PGTO_SEFAZ, INCLUIR_NO_FECHAMENTO, LIQUIDA_TITULO_DATA_EMISSAO, "
-                          "DESC_MEIO_PAGAMENTO_SEFAZ FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ") + where});
+                          "DESC_MEIO_PAGAMENTO_SEFAZ FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ") +
+                  where});
         q.open();
         QStringList rows;
         for (q.first(); !q.eof(); q.next()) {

@@ -1,9 +1,9 @@
 // The payment-method detail form on real widgets: screen rules, lookups on exit, and a full round.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QTemporaryDir>
 #include <QTest>
-#include <sqlite3.h>
 
 #include "host/EmbeddedDatabase.h"
 #include "include/forma_pagamento_pdv.h"
@@ -32,10 +32,12 @@ public:
     // Leaves an edit by Enter and answers the message box that may follow; returns its text.
     QString leave(QWidget* w) {
         auto text = std::make_shared<QString>();
-        auto watch = onNextModal([text](QWidget* box) {
-            *text = modalText(box);
-            clickButton(box, "OK");
-        }, ed(), 600);
+        auto watch = onNextModal(
+            [text](QWidget* box) {
+                *text = modalText(box);
+                clickButton(box, "OK");
+            },
+            ed(), 600);
         QTest::keyClick(w, Qt::Key_Return);
         QTest::qWait(20);
         *watch = true;
@@ -138,9 +140,10 @@ TEST_F(DetalheTest, APixMethodIsCreatedWithTheKeyboard) {
     list()->B_Novo->click();
     orvex::db::Query q;
     q.setDatabaseName("Data_Base");
-    q.setSql({"SELECT CODIGO_FORMA_PAGAMENTO, DESCRICAO, TIPO_PAGAMENTO, ID_ESPECIE_COBRANCA, CODIGO_TIPO_BAIXA, "
-              "CODIGO_HISTORICO_BANCARIO, CODIGO_FORMA_PGTO_SEFAZ, ATIVO FROM ORVEX_PDV.FORMA_PAGAMENTO "
-              "WHERE CODIGO_FORMA_PAGAMENTO = 10"});
+    q.setSql(
+        {"SELECT CODIGO_FORMA_PAGAMENTO, DESCRICAO, TIPO_PAGAMENTO, ID_ESPECIE_COBRANCA, CODIGO_TIPO_BAIXA, "
+         "CODIGO_HISTORICO_BANCARIO, CODIGO_FORMA_PGTO_SEFAZ, ATIVO FROM ORVEX_PDV.FORMA_PAGAMENTO "
+         "WHERE CODIGO_FORMA_PAGAMENTO = 10"});
     q.open();
     EXPECT_EQ(renderRows(q), QString("10|PIX|9|7|9|203|17|1"));
 }

@@ -1,9 +1,9 @@
 // The payment-method validation: each rule's message, kind and order, on the real list query.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QAbstractButton>
 #include <QTemporaryDir>
-#include <sqlite3.h>
 
 #include "host/EmbeddedDatabase.h"
 #include "include/forma_pagamento_pdv.h"
@@ -45,12 +45,14 @@ public:
     // Posts; returns the message shown (empty when the post went through).
     Message post() {
         auto shown = std::make_shared<Message>();
-        auto watch = onNextModal([shown](QWidget* box) {
-            const bool yes = box->findChild<QAbstractButton*>("Yes");
-            shown->kind = box->windowTitle() == " Atenção " ? "box" : (yes ? "notice" : "warning");
-            shown->text = modalText(box);
-            clickButton(box, yes ? "Yes" : "OK");
-        }, nullptr, 800);
+        auto watch = onNextModal(
+            [shown](QWidget* box) {
+                const bool yes = box->findChild<QAbstractButton*>("Yes");
+                shown->kind = box->windowTitle() == " Atenção " ? "box" : (yes ? "notice" : "warning");
+                shown->text = modalText(box);
+                clickButton(box, yes ? "Yes" : "OK");
+            },
+            nullptr, 800);
         const auto stop = qScopeGuard([watch] { *watch = true; });
         try {
             list->MainTable->post();
@@ -64,14 +66,16 @@ public:
 };
 
 TEST_F(ValidacaoTest, EachRuleRefusesWithItsMessageInOrder) {
-    const QString cash = "O Histórico Bancário Informado Para a Forma de Pagamento já Existe Informado no \r"
-                         "Cadastro de Parâmetros na aba Movimentação Caixa.\rPara o tipo %1 na Empresa: %2";
+    const QString cash =
+        "O Histórico Bancário Informado Para a Forma de Pagamento já Existe Informado no \r"
+        "Cadastro de Parâmetros na aba Movimentação Caixa.\rPara o tipo %1 na Empresa: %2";
     const struct {
         const char* name;
         std::function<void(ValidacaoTest*)> change;
         Message expected;
     } cases[] = {
-        {"description of blanks", [](ValidacaoTest* t) { t->f("DESCRICAO").setAsString("   "); },
+        {"description of blanks",
+         [](ValidacaoTest* t) { t->f("DESCRICAO").setAsString("   "); },
          {"notice", "É necessário informar uma Descrição !"}},
         {"everything empty: the first rule speaks",
          [](ValidacaoTest* t) {
@@ -79,11 +83,14 @@ TEST_F(ValidacaoTest, EachRuleRefusesWithItsMessageInOrder) {
                  t->f(c).clear();
          },
          {"notice", "É necessário informar uma Descrição !"}},
-        {"no payment type", [](ValidacaoTest* t) { t->f("TIPO_PAGAMENTO").clear(); },
+        {"no payment type",
+         [](ValidacaoTest* t) { t->f("TIPO_PAGAMENTO").clear(); },
          {"notice", "É necessário informar um Tipo de Pagamento !"}},
-        {"species 0", [](ValidacaoTest* t) { t->f("ID_ESPECIE_COBRANCA").setAsInteger(0); },
+        {"species 0",
+         [](ValidacaoTest* t) { t->f("ID_ESPECIE_COBRANCA").setAsInteger(0); },
          {"notice", "É necessário informar uma Espécie de Cobrança !"}},
-        {"no NF-e code", [](ValidacaoTest* t) { t->f("CODIGO_FORMA_PGTO_SEFAZ").clear(); },
+        {"no NF-e code",
+         [](ValidacaoTest* t) { t->f("CODIGO_FORMA_PGTO_SEFAZ").clear(); },
          {"notice", "É necessário informar o Código Sefaz !"}},
         {"ticket with NF-e 04",
          [](ValidacaoTest* t) {
@@ -91,26 +98,37 @@ TEST_F(ValidacaoTest, EachRuleRefusesWithItsMessageInOrder) {
              t->f("CODIGO_FORMA_PGTO_SEFAZ").setAsString("04");
          },
          {"notice", "Atenção! O Código Sefaz não poderá ser menor que 5 para este Tipo de Pagamento."}},
-        {"99 without description", [](ValidacaoTest* t) { t->f("DESC_MEIO_PAGAMENTO_SEFAZ").clear(); },
-         {"warning", "Atenção! Quando selecionado o Meio de Pagamento Sefaz igual a 99 - Outros, é necessário "
-                     "informar a Descrição do Meio de Pagamento na aba NF-e! Por favor, verifique!"}},
-        {"99 with one character", [](ValidacaoTest* t) { t->f("DESC_MEIO_PAGAMENTO_SEFAZ").setAsString("X"); },
-         {"warning", "Atenção! A Descrição do Meio de Pagamento deverá ter no mínimo 2 posições e deverá ser "
-                     "diferente de \"OUTROS\"! Por favor, verifique!"}},
-        {"99 with outros", [](ValidacaoTest* t) { t->f("DESC_MEIO_PAGAMENTO_SEFAZ").setAsString("outros"); },
-         {"warning", "Atenção! A Descrição do Meio de Pagamento deverá ser diferente de \"OUTROS\"! Por favor, "
-                     "verifique!"}},
-        {"99 with OUTRAS", [](ValidacaoTest* t) { t->f("DESC_MEIO_PAGAMENTO_SEFAZ").setAsString("OUTRAS"); },
-         {"warning", "Atenção! A Descrição do Meio de Pagamento deverá ser diferente de \"OUTROS\"! Por favor, "
-                     "verifique!"}},
+        {"99 without description",
+         [](ValidacaoTest* t) { t->f("DESC_MEIO_PAGAMENTO_SEFAZ").clear(); },
+         {"warning",
+          "Atenção! Quando selecionado o Meio de Pagamento Sefaz igual a 99 - Outros, é necessário "
+          "informar a Descrição do Meio de Pagamento na aba NF-e! Por favor, verifique!"}},
+        {"99 with one character",
+         [](ValidacaoTest* t) { t->f("DESC_MEIO_PAGAMENTO_SEFAZ").setAsString("X"); },
+         {"warning",
+          "Atenção! A Descrição do Meio de Pagamento deverá ter no mínimo 2 posições e deverá ser "
+          "diferente de \"OUTROS\"! Por favor, verifique!"}},
+        {"99 with outros",
+         [](ValidacaoTest* t) { t->f("DESC_MEIO_PAGAMENTO_SEFAZ").setAsString("outros"); },
+         {"warning",
+          "Atenção! A Descrição do Meio de Pagamento deverá ser diferente de \"OUTROS\"! Por favor, "
+          "verifique!"}},
+        {"99 with OUTRAS",
+         [](ValidacaoTest* t) { t->f("DESC_MEIO_PAGAMENTO_SEFAZ").setAsString("OUTRAS"); },
+         {"warning",
+          "Atenção! A Descrição do Meio de Pagamento deverá ser diferente de \"OUTROS\"! Por favor, "
+          "verifique!"}},
         {"opening history of company 1 (also closing of company 3)",
          [](ValidacaoTest* t) { t->f("CODIGO_HISTORICO_BANCARIO").setAsInteger(101); },
          {"box", cash.arg("ABERTURA").arg(1)}},
-        {"closing history", [](ValidacaoTest* t) { t->f("CODIGO_HISTORICO_BANCARIO").setAsInteger(106); },
+        {"closing history",
+         [](ValidacaoTest* t) { t->f("CODIGO_HISTORICO_BANCARIO").setAsInteger(106); },
          {"box", cash.arg("FECHAMENTO").arg(2)}},
-        {"withdrawal history", [](ValidacaoTest* t) { t->f("CODIGO_HISTORICO_BANCARIO").setAsInteger(110); },
+        {"withdrawal history",
+         [](ValidacaoTest* t) { t->f("CODIGO_HISTORICO_BANCARIO").setAsInteger(110); },
          {"box", cash.arg("SANGRIA").arg(3)}},
-        {"supply history", [](ValidacaoTest* t) { t->f("CODIGO_HISTORICO_BANCARIO").setAsInteger(104); },
+        {"supply history",
+         [](ValidacaoTest* t) { t->f("CODIGO_HISTORICO_BANCARIO").setAsInteger(104); },
          {"box", cash.arg("SUPRIMENTO").arg(1)}},
         {"a second voucher",
          [](ValidacaoTest* t) {

@@ -2,9 +2,9 @@
 // A test on the module linked into the test program: a fresh embedded host database, the module
 // loaded and attached to it (language 1), and everything released afterwards.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QTemporaryDir>
-#include <sqlite3.h>
 
 #include "host/EmbeddedDatabase.h"
 #include "include/forma_pagamento_pdv.h"

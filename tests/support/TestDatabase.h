@@ -2,8 +2,8 @@
 // A fresh embedded host database in a temporary folder, attached to a connection named
 // "data_base" as the module's would be.
 #include <QTemporaryDir>
-#include <ostream>
 #include <memory>
+#include <ostream>
 
 #include "host/EmbeddedDatabase.h"
 #include "platform/db/Database.h"
@@ -36,4 +36,6 @@ private:
 QString renderRows(orvex::db::Query& q);
 
 // Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
