@@ -1,0 +1,191 @@
+#include "platform/soap/SoapClient.h"
+
+#include <curl/curl.h>
+
+#include <QHash>
+#include <QSet>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+#include "platform/core/Exceptions.h"
+
+namespace orvex::soap {
+
+namespace {
+
+struct Sink {
+    QByteArray data;
+    qsizetype max;
+    bool overflow = false;
+};
+
+size_t write(char* ptr, size_t size, size_t n, void* user) {
+    auto* sink = static_cast<Sink*>(user);
+    const size_t bytes = size * n;
+    if (sink->data.size() + qsizetype(bytes) > sink->max) {
+        sink->overflow = true;
+        return 0;  // aborts the transfer
+    }
+    sink->data.append(ptr, qsizetype(bytes));
+    return bytes;
+}
+
+HttpReply request(const QString& url, const QByteArray* body, const QList<QByteArray>& headers, const Limits& limits) {
+    const QUrl u(url);
+    if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https")))
+        throw Error(QStringLiteral("Web service address not allowed (only http and https): %1").arg(url));
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!initialised) throw Error(QStringLiteral("HTTP client unavailable"));
+    CURL* curl = curl_easy_init();
+    if (!curl) throw Error(QStringLiteral("HTTP client unavailable"));
+    Sink sink{{}, limits.maxBytes};
+    char error[CURL_ERROR_SIZE] = {0};
+    const QByteArray target = u.toEncoded();
+    curl_easy_setopt(curl, CURLOPT_URL, target.constData());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    curl_slist* list = nullptr;
+    for (const QByteArray& h : headers) list = curl_slist_append(list, h.constData());
+    if (list) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    if (body) {
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->constData());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body->size()));
+    }
+    const CURLcode rc = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(list);
+    curl_easy_cleanup(curl);
+    if (sink.overflow) throw Error(QStringLiteral("Web service answer too large: %1").arg(url));
+    if (rc != CURLE_OK)
+        throw Error(QStringLiteral("Web service unreachable: %1 (%2)")
+                        .arg(url, QString::fromUtf8(*error ? error : curl_easy_strerror(rc))));
+    return {status, sink.data};
+}
+
+// A reader that refuses documents with a DTD (no entities of any kind are expanded).
+void checkNoDtd(QXmlStreamReader& xml) {
+    if (xml.tokenType() == QXmlStreamReader::DTD) throw Error(QStringLiteral("XML with a DTD is not accepted"));
+}
+
+QString localName(const QString& qualified) { return qualified.mid(qualified.indexOf(u':') + 1); }
+
+}  // namespace
+
+HttpReply httpGet(const QString& url, const Limits& limits) { return request(url, nullptr, {}, limits); }
+
+HttpReply httpPost(const QString& url, const QByteArray& body, const QList<QByteArray>& headers, const Limits& limits) {
+    return request(url, &body, headers, limits);
+}
+
+Endpoint readWsdl(const QByteArray& wsdl, const QString& service, const QString& port, const QString& operation) {
+    QXmlStreamReader xml(wsdl);
+    QString currentService, currentPort, currentBinding, currentOperation, portBinding;
+    QHash<QString, QString> bindingType;            // binding -> port type
+    QHash<QString, QString> actions, namespaces;    // "binding/operation" -> action, namespace
+    QSet<QString> portTypeOperations;               // "portType/operation"
+    QString currentPortType;
+    Endpoint e;
+    bool inBindingOperation = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        checkNoDtd(xml);
+        if (xml.isStartElement()) {
+            const QStringView n = xml.name();
+            const auto attr = [&](const char* a) { return xml.attributes().value(QLatin1String(a)).toString(); };
+            if (n == QLatin1String("service")) currentService = attr("name");
+            else if (n == QLatin1String("port") && currentService == service) {
+                currentPort = attr("name");
+                if (currentPort == port) portBinding = localName(attr("binding"));
+            } else if (n == QLatin1String("address") && currentService == service && currentPort == port)
+                e.address = attr("location");
+            else if (n == QLatin1String("binding") && xml.namespaceUri() != QLatin1String("http://schemas.xmlsoap.org/wsdl/soap/")) {
+                currentBinding = attr("name");
+                bindingType.insert(currentBinding, localName(attr("type")));
+            } else if (n == QLatin1String("portType")) currentPortType = attr("name");
+            else if (n == QLatin1String("operation") && xml.namespaceUri() == QLatin1String("http://schemas.xmlsoap.org/wsdl/soap/"))
+                actions.insert(currentBinding + '/' + currentOperation, attr("soapAction"));
+            else if (n == QLatin1String("operation")) {
+                currentOperation = attr("name");
+                if (!currentPortType.isEmpty() && currentBinding.isEmpty())
+                    portTypeOperations.insert(currentPortType + '/' + currentOperation);
+                inBindingOperation = !currentBinding.isEmpty();
+            } else if (n == QLatin1String("body") && inBindingOperation && !attr("namespace").isEmpty())
+                namespaces.insert(currentBinding + '/' + currentOperation, attr("namespace"));
+        } else if (xml.isEndElement()) {
+            const QStringView n = xml.name();
+            if (n == QLatin1String("service")) currentService.clear();
+            else if (n == QLatin1String("port")) currentPort.clear();
+            else if (n == QLatin1String("binding") && xml.namespaceUri() != QLatin1String("http://schemas.xmlsoap.org/wsdl/soap/"))
+                currentBinding.clear();
+            else if (n == QLatin1String("portType")) currentPortType.clear();
+        }
+    }
+    if (xml.hasError()) throw Error(QStringLiteral("Unreadable WSDL: %1").arg(xml.errorString()));
+    if (e.address.isEmpty() || portBinding.isEmpty())
+        throw Error(QStringLiteral("The WSDL has no port %1 of service %2").arg(port, service));
+    const QString key = portBinding + '/' + operation;
+    e.operationFound = portTypeOperations.contains(bindingType.value(portBinding) + '/' + operation) && actions.contains(key);
+    e.soapAction = actions.value(key);
+    e.nameSpace = namespaces.value(key);
+    return e;
+}
+
+std::optional<bool> parseBooleanAnswer(const QByteArray& envelope) {
+    QXmlStreamReader xml(envelope);
+    int depthInBody = -1, depth = 0, children = 0;
+    QString value;
+    bool fault = false;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.tokenType() == QXmlStreamReader::DTD) return std::nullopt;
+        if (xml.isStartElement()) {
+            ++depth;
+            if (xml.name() == QLatin1String("Body") && depthInBody < 0) depthInBody = depth;
+            else if (depthInBody > 0 && depth == depthInBody + 1 && xml.name() == QLatin1String("Fault")) fault = true;
+            else if (depthInBody > 0 && depth == depthInBody + 2) {
+                ++children;
+                value = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+                --depth;
+            }
+        } else if (xml.isEndElement()) {
+            --depth;
+        }
+    }
+    if (xml.hasError() || fault || children != 1) return std::nullopt;
+    if (value == QLatin1String("true") || value == QLatin1String("1")) return true;
+    if (value == QLatin1String("false") || value == QLatin1String("0")) return false;
+    return std::nullopt;
+}
+
+bool callBoolean(const Endpoint& endpoint, const QString& operation, const Limits& limits) {
+    if (!endpoint.operationFound) throw Error(QStringLiteral("The web service has no operation %1").arg(operation));
+    const QByteArray body =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                       "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                       "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+                       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                       "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+                       "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+                       "<NS1:%1 xmlns:NS1=\"%2\"/></SOAP-ENV:Body></SOAP-ENV:Envelope>")
+            .arg(operation, endpoint.nameSpace.toHtmlEscaped())
+            .toUtf8();
+    const HttpReply reply = httpPost(endpoint.address, body,
+                                     {"Content-Type: text/xml; charset=\"utf-8\"",
+                                      "SOAPAction: \"" + endpoint.soapAction.toUtf8() + "\""},
+                                     limits);
+    if (reply.status != 200) throw Error(QStringLiteral("Web service answered HTTP %1").arg(reply.status));
+    const auto answer = parseBooleanAnswer(reply.body);
+    if (!answer) throw Error(QStringLiteral("Web service answer not understood"));
+    return *answer;
+}
+
+}  // namespace orvex::soap

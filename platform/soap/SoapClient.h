@@ -1,0 +1,44 @@
+#pragma once
+// A small SOAP client for the terminals' web services: reads the WSDL at a location, finds the
+// port's SOAP address and the operation's action through its binding and port type, and makes an
+// rpc/encoded call. HTTP only over http and https, with connect and overall time-outs and a cap
+// on what it reads; XML without DTDs.
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace orvex::soap {
+
+struct Limits {
+    long connectTimeoutMs = 3000;  // a dead host is given up quickly
+    long totalTimeoutMs = 5000;    // and so is a host that accepts and never answers
+    qsizetype maxBytes = 1 << 20;  // a WSDL or an answer larger than this is refused
+};
+
+// An HTTP exchange; throws orvex::Error on a transport failure, a refused scheme or an oversized body.
+struct HttpReply {
+    long status = 0;
+    QByteArray body;
+};
+HttpReply httpGet(const QString& url, const Limits& limits = {});
+HttpReply httpPost(const QString& url, const QByteArray& body, const QList<QByteArray>& headers,
+                   const Limits& limits = {});
+
+// What a WSDL says of one port and one of its operations.
+struct Endpoint {
+    QString address;     // soap:address of the port
+    QString soapAction;  // of the operation, from the port's binding
+    QString nameSpace;   // of the operation's rpc body
+    bool operationFound = false;
+};
+// Throws orvex::Error when the document is not a readable WSDL or has no such service or port.
+Endpoint readWsdl(const QByteArray& wsdl, const QString& service, const QString& port, const QString& operation);
+
+// Calls a parameterless rpc operation that answers a boolean; throws orvex::Error on any failure
+// (a fault, an HTTP error, an answer that is not a single true/false/1/0).
+bool callBoolean(const Endpoint& endpoint, const QString& operation, const Limits& limits = {});
+
+// The body of an answer: the value of the single child of the operation's response element.
+std::optional<bool> parseBooleanAnswer(const QByteArray& envelope);
+
+}  // namespace orvex::soap
