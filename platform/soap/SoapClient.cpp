@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
 #include <QUrl>
@@ -186,6 +187,127 @@ bool callBoolean(const Endpoint& endpoint, const QString& operation, const Limit
     const auto answer = parseBooleanAnswer(reply.body);
     if (!answer) throw Error(QStringLiteral("Web service answer not understood"));
     return *answer;
+}
+
+}  // namespace orvex::soap
+
+namespace orvex::soap {
+
+namespace {
+
+struct Transfer {
+    size_t probe;
+    bool post;
+    Sink sink;
+    CURL* easy = nullptr;  // while it runs
+    curl_slist* headers = nullptr;
+    QByteArray body;
+    Endpoint endpoint;
+};
+
+QByteArray envelopeFor(const QString& operation, const QString& nameSpace) {
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                          "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                          "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+                          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+                          "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+                          "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+                          "<NS1:%1 xmlns:NS1=\"%2\"/></SOAP-ENV:Body></SOAP-ENV:Envelope>")
+        .arg(operation, nameSpace.toHtmlEscaped())
+        .toUtf8();
+}
+
+CURL* easyFor(const QString& url, Transfer* t, const Limits& limits, long remainingMs) {
+    const QUrl u(url);
+    if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https"))) return nullptr;
+    CURL* curl = curl_easy_init();
+    if (!curl) return nullptr;
+    const QByteArray target = u.toEncoded();
+    curl_easy_setopt(curl, CURLOPT_URL, target.constData());  // libcurl copies the string
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(limits.connectTimeoutMs, remainingMs));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, std::max(1L, remainingMs));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t->sink);
+    curl_easy_setopt(curl, CURLOPT_PRIVATE, t);
+    if (t->post) {
+        t->headers = curl_slist_append(t->headers, "Content-Type: text/xml; charset=\"utf-8\"");
+        const QByteArray action = "SOAPAction: \"" + t->endpoint.soapAction.toUtf8() + "\"";
+        t->headers = curl_slist_append(t->headers, action.constData());
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, t->headers);
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, t->body.constData());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(t->body.size()));
+    }
+    return curl;
+}
+
+}  // namespace
+
+void runProbes(std::vector<Probe>& probes, const Limits& limits) {
+    for (Probe& p : probes) p.answer = false;
+    if (probes.empty()) return;
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!initialised) return;
+    CURLM* multi = curl_multi_init();
+    std::vector<std::unique_ptr<Transfer>> transfers;
+    QElapsedTimer clock;
+    clock.start();
+    auto remaining = [&] { return limits.totalTimeoutMs - long(clock.elapsed()); };
+    auto add = [&](std::unique_ptr<Transfer> t, const QString& url) {
+        if (CURL* easy = easyFor(url, t.get(), limits, remaining())) {
+            t->easy = easy;
+            curl_multi_add_handle(multi, easy);
+            transfers.push_back(std::move(t));
+        }
+    };
+    for (size_t i = 0; i < probes.size(); ++i)
+        add(std::make_unique<Transfer>(Transfer{i, false, Sink{{}, limits.maxBytes}}), probes[i].wsdlUrl);
+    int running = 1;
+    while (running > 0 && remaining() > 0) {
+        curl_multi_perform(multi, &running);
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            CURL* easy = msg->easy_handle;
+            Transfer* t = nullptr;
+            curl_easy_getinfo(easy, CURLINFO_PRIVATE, &t);
+            long status = 0;
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+            const bool ok = msg->data.result == CURLE_OK && status == 200 && !t->sink.overflow;
+            Probe& p = probes[t->probe];
+            if (ok && !t->post) {
+                try {
+                    const Endpoint e = readWsdl(t->sink.data, p.service, p.port, p.operation);
+                    if (e.operationFound) {
+                        auto call = std::make_unique<Transfer>(Transfer{t->probe, true, Sink{{}, limits.maxBytes}});
+                        call->endpoint = e;
+                        call->body = envelopeFor(p.operation, e.nameSpace);
+                        add(std::move(call), e.address);
+                        running = 1;
+                    }
+                } catch (const Error&) {
+                }
+            } else if (ok) {
+                p.answer = parseBooleanAnswer(t->sink.data).value_or(false);
+            }
+            curl_multi_remove_handle(multi, easy);
+            curl_easy_cleanup(easy);
+            t->easy = nullptr;
+        }
+        if (running > 0) curl_multi_poll(multi, nullptr, 0, 50, nullptr);
+    }
+    // Whatever is still running past the overall time-out is dropped: those probes answer false.
+    for (auto& t : transfers) {
+        if (t->easy) {
+            curl_multi_remove_handle(multi, t->easy);
+            curl_easy_cleanup(t->easy);
+        }
+        curl_slist_free_all(t->headers);
+    }
+    curl_multi_cleanup(multi);
 }
 
 }  // namespace orvex::soap

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace orvex::soap {
 
@@ -40,5 +41,18 @@ bool callBoolean(const Endpoint& endpoint, const QString& operation, const Limit
 
 // The body of an answer: the value of the single child of the operation's response element.
 std::optional<bool> parseBooleanAnswer(const QByteArray& envelope);
+
+}  // namespace orvex::soap
+
+namespace orvex::soap {
+
+// Several boolean probes at once (read the WSDL, then call the operation), side by side on one
+// thread with libcurl's multi interface; each ends within the limits. A probe that fails in any
+// way answers false.
+struct Probe {
+    QString wsdlUrl, service, port, operation;
+    bool answer = false;
+};
+void runProbes(std::vector<Probe>& probes, const Limits& limits = {});
 
 }  // namespace orvex::soap

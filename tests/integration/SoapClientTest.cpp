@@ -106,3 +106,42 @@ TEST(SoapClientTest, AnswersWhateverThePrefixes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Probes run side by side: several slow services cost about one of them, a silent one ends
+// within the overall time-out, and every failure answers false.
+TEST(SoapProbesTest, SideBySideWithinTheTimeout) {
+    std::vector<std::unique_ptr<IsdmSimulator>> sims;
+    std::vector<Probe> probes;
+    for (int i = 0; i < 6; ++i) {
+        sims.push_back(std::make_unique<IsdmSimulator>());
+        ASSERT_TRUE(sims.back()->start());
+        sims.back()->delayMs = 200;
+        probes.push_back({sims.back()->wsdlUrl(), "IsDMservice", "IsDMPort", "statusWS"});
+    }
+    sims[1]->mode = IsdmSimulator::Mode::Down;
+    sims[2]->mode = IsdmSimulator::Mode::Fault;
+    sims[3]->mode = IsdmSimulator::Mode::Silent;
+    probes[4].port = "OutraPorta";
+    probes.push_back({"ftp://127.0.0.1/x", "IsDMservice", "IsDMPort", "statusWS"});
+    Limits limits;
+    limits.totalTimeoutMs = 1500;
+    QElapsedTimer t;
+    t.start();
+    runProbes(probes, limits);
+    const qint64 elapsed = t.elapsed();
+    const std::vector<bool> expected{true, false, false, false, false, true, false};
+    for (size_t i = 0; i < probes.size(); ++i) EXPECT_EQ(probes[i].answer, expected[i]) << i;
+    EXPECT_LT(elapsed, 2500);  // the silent one ends with the overall time-out
+    EXPECT_GE(elapsed, 1400);
+    sims[3]->mode = IsdmSimulator::Mode::Up;
+    std::vector<Probe> fast(probes.begin(), probes.begin() + 1);
+    fast.push_back(probes[5]);
+    t.restart();
+    runProbes(fast, limits);
+    EXPECT_TRUE(fast[0].answer && fast[1].answer);
+    EXPECT_LT(t.elapsed(), 800);  // two probes of 2 × 200 ms each, side by side
+}
+
+}  // namespace
