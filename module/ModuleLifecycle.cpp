@@ -8,6 +8,7 @@
 #include "framework/C_PesquisaGlobal5.h"
 #include "framework/U_Erro.h"
 #include "include/forma_pagamento_pdv.h"
+#include "integration/U_ISDM_LogsIntegracaoPDVOffline.h"
 #include "module/U_Datamodule_Library.h"
 #include "payment/U_FormaPagamentoPDV.h"
 #include "platform/core/FormatSettings.h"
@@ -90,6 +91,7 @@ void load() {
     if (g_state != State::Unloaded) return;
     Application& app = Application::instance();
     app.start();
+    RegistraIsDM();  // load-time registrations come before the shared windows
     F_PesquisaGlobal = app.own(new TF_PesquisaGlobal());
     F_PesquisaGlobal2 = app.own(new TF_PesquisaGlobal2());
     F_PesquisaGlobal5 = app.own(new TF_PesquisaGlobal5());

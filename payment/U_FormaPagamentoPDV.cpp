@@ -5,6 +5,7 @@
 #include <QTableView>
 
 #include "dbroutines/U_RotinasBanco.h"
+#include "integration/U_ISDM_LogsIntegracaoPDVOffline.h"
 #include "payment/U_FormaPagamentoPDVDetalhe.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGrid.h"
@@ -236,16 +237,17 @@ void TF_FormaPagamentoPDV::MainTableBeforePost() {
     }
 }
 
+// Each record operation is first cleared by the point-of-sale guard (company 0: every company).
 void TF_FormaPagamentoPDV::B_NovoClick() {
-    F_FormaPagamentoPDVDetalhe->NovoRegistro(MainTable);
+    if (!OperacaoBloqueadaPDV(0)) F_FormaPagamentoPDVDetalhe->NovoRegistro(MainTable);
 }
 
 void TF_FormaPagamentoPDV::B_AlteraClick() {
     TF_EntryGrid5::B_AlteraClick();
-    F_FormaPagamentoPDVDetalhe->AlteraRegistro(MainTable);
+    if (!OperacaoBloqueadaPDV(0)) F_FormaPagamentoPDVDetalhe->AlteraRegistro(MainTable);
 }
 
 void TF_FormaPagamentoPDV::B_ExcluiClick() {
     TF_EntryGrid5::B_ExcluiClick();
-    F_FormaPagamentoPDVDetalhe->ExcluiRegistro(MainTable, true, 0);
+    if (!OperacaoBloqueadaPDV(0)) F_FormaPagamentoPDVDetalhe->ExcluiRegistro(MainTable, true, 0);
 }

@@ -17,6 +17,7 @@ public:
     bool start(quint16 port = 0);
     void stop();
     quint16 port() const { return m_port; }
+    bool running() const { return m_thread.isRunning(); }
     QString wsdlUrl() const;
     QString endpointUrl() const;
 

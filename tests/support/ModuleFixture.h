@@ -9,6 +9,7 @@
 #include "host/EmbeddedDatabase.h"
 #include "include/forma_pagamento_pdv.h"
 #include "module/ModuleLifecycle.h"
+#include "tools/IsdmSimulator.h"
 
 class ModuleFixture : public ::testing::Test {
 public:
@@ -16,9 +17,19 @@ public:
     sqlite3* hostDb = nullptr;
     HostDatabase handle{};
 
+    // The web services of the two offline terminals of the seed (3 and 4), running.
+    IsdmSimulator terminal3, terminal4;
+
     void SetUp() override {
         hostDb = host::EmbeddedDatabase::open(dir.path());
         handle = HostDatabase{sizeof(HostDatabase), "sqlite", hostDb};
+        for (auto [sim, pdv] : {std::pair{&terminal3, 3}, std::pair{&terminal4, 4}}) {
+            ASSERT_TRUE(sim->start());
+            host::EmbeddedDatabase::exec(hostDb, QString("UPDATE ORVEX_PDV.PDV SET WS_WSTAVI_HOST = '%1', WS_WSTAVI_URL = "
+                                                         "'%2' WHERE SEQUENCIAL_PDV = %3")
+                                                     .arg(sim->wsdlUrl(), sim->endpointUrl())
+                                                     .arg(pdv));
+        }
         module::load();
         if (attach) module::dbSync(0, &handle, "LANGUAGE=1");
     }
