@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "host/EmbeddedDatabase.h"
+#include "tools/IsdmSimulator.h"
 
 namespace {
 int sessionValue(sqlite3* db, const char* column) {
@@ -27,7 +28,8 @@ int sessionValue(sqlite3* db, const char* column) {
 }
 }  // namespace
 
-HostWindow::HostWindow(sqlite3* db, Module module, int language) : m_db(db), m_module(module) {
+HostWindow::HostWindow(sqlite3* db, Module module, int language, IsdmSimulator* terminal3, IsdmSimulator* terminal4)
+    : m_db(db), m_module(module), m_terminal3(terminal3), m_terminal4(terminal4) {
     m_handle = HostDatabase{sizeof(HostDatabase), "sqlite", db};
     setObjectName(QStringLiteral("HostWindow"));
     setWindowTitle(QStringLiteral("Orvex Retaguarda (host de demonstração)"));
@@ -63,6 +65,32 @@ HostWindow::HostWindow(sqlite3* db, Module module, int language) : m_db(db), m_m
     m_noDelete->setChecked(sessionValue(db, "NO_DELETE") == 1);
     for (QCheckBox* c : {m_noInsert, m_noUpdate, m_noDelete}) sessionForm->addRow(c);
     col->addWidget(session);
+    // The terminals: an online cash register to open and close, offline services to stop and start.
+    auto* pdv = new QGroupBox(QStringLiteral("Pontos de venda"), this);
+    auto* pdvForm = new QFormLayout(pdv);
+    auto* caixa = new QCheckBox(QStringLiteral("Caixa aberto no PDV 1 (online, empresa 1)"), pdv);
+    caixa->setObjectName(QStringLiteral("caixaPdv1"));
+    pdvForm->addRow(caixa);
+    connect(caixa, &QCheckBox::toggled, this, [this](bool aberto) {
+        try {
+            host::EmbeddedDatabase::exec(m_db, aberto ? QStringLiteral("INSERT OR REPLACE INTO ORVEX_PDV.ABERTURA VALUES "
+                                                                      "(100, 1, datetime('now','localtime'), 'A')")
+                                                      : QStringLiteral("DELETE FROM ORVEX_PDV.ABERTURA WHERE ID_ABERTURA = 100"));
+        } catch (const std::exception& e) {
+            report(e);
+        }
+    });
+    for (auto [sim, texto] : {std::pair{m_terminal3, "Serviço do PDV 1 da empresa 2 (offline) no ar"},
+                              std::pair{m_terminal4, "Serviço do PDV 2 da empresa 2 (offline) no ar"}}) {
+        auto* no_ar = new QCheckBox(QString::fromUtf8(texto), pdv);
+        no_ar->setChecked(sim && sim->running());
+        no_ar->setEnabled(sim && sim->running());
+        pdvForm->addRow(no_ar);
+        connect(no_ar, &QCheckBox::toggled, this, [s = sim](bool on) {
+            s->mode = on ? IsdmSimulator::Mode::Up : IsdmSimulator::Mode::Down;
+        });
+    }
+    col->addWidget(pdv);
     m_status = new QLabel(this);
     col->addWidget(m_status);
 

@@ -5,6 +5,7 @@
 
 #include "include/forma_pagamento_pdv.h"
 
+class IsdmSimulator;
 class QCheckBox;
 class QComboBox;
 class QSpinBox;
@@ -20,7 +21,7 @@ public:
         decltype(&LibExit) libExit = nullptr;
     };
 
-    HostWindow(sqlite3* db, Module module, int language);
+    HostWindow(sqlite3* db, Module module, int language, IsdmSimulator* terminal3, IsdmSimulator* terminal4);
     void sync();  // DBSync with the current language
     void openRegister(bool modal);
 
@@ -39,4 +40,5 @@ private:
     QSpinBox* m_company;
     QCheckBox *m_noInsert, *m_noUpdate, *m_noDelete;
     QLabel* m_status;
+    IsdmSimulator *m_terminal3, *m_terminal4;
 };

@@ -11,6 +11,7 @@
 
 #include "host/EmbeddedDatabase.h"
 #include "host/HostWindow.h"
+#include "tools/IsdmSimulator.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -51,9 +52,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "The module does not export DBSync, ex_F_FormaPagamentoPDV and LibExit\n");
         return 1;
     }
+    // The web services of the seed's two offline terminals, on the ports their rows name.
+    IsdmSimulator terminal3, terminal4;
+    for (auto [sim, port] : {std::pair{&terminal3, quint16(8711)}, std::pair{&terminal4, quint16(8712)}})
+        if (!sim->start(port))
+            std::fprintf(stderr, "Port %u is taken: that offline terminal's service stays down\n", unsigned(port));
     int rc = 0;
     {
-        HostWindow window(db, module, cli.value(langOpt).toInt());
+        HostWindow window(db, module, cli.value(langOpt).toInt(), &terminal3, &terminal4);
         window.show();
         window.sync();
         if (!cli.isSet(noOpenOpt)) {

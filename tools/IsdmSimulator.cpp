@@ -135,6 +135,7 @@ bool IsdmSimulator::start(quint16 port) {
     });
     ready.acquire();
     holder->deleteLater();
+    if (!ok) stop();
     return ok;
 }
 
