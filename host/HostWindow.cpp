@@ -73,9 +73,10 @@ HostWindow::HostWindow(sqlite3* db, Module module, int language, IsdmSimulator* 
     pdvForm->addRow(caixa);
     connect(caixa, &QCheckBox::toggled, this, [this](bool aberto) {
         try {
-            host::EmbeddedDatabase::exec(m_db, aberto ? QStringLiteral("INSERT OR REPLACE INTO ORVEX_PDV.ABERTURA VALUES "
-                                                                      "(100, 1, datetime('now','localtime'), 'A')")
-                                                      : QStringLiteral("DELETE FROM ORVEX_PDV.ABERTURA WHERE ID_ABERTURA = 100"));
+            host::EmbeddedDatabase::exec(
+                m_db, aberto ? QStringLiteral("INSERT OR REPLACE INTO ORVEX_PDV.ABERTURA VALUES "
+                                              "(100, 1, datetime('now','localtime'), 'A')")
+                             : QStringLiteral("DELETE FROM ORVEX_PDV.ABERTURA WHERE ID_ABERTURA = 100"));
         } catch (const std::exception& e) {
             report(e);
         }
@@ -86,9 +87,8 @@ HostWindow::HostWindow(sqlite3* db, Module module, int language, IsdmSimulator* 
         no_ar->setChecked(sim && sim->running());
         no_ar->setEnabled(sim && sim->running());
         pdvForm->addRow(no_ar);
-        connect(no_ar, &QCheckBox::toggled, this, [s = sim](bool on) {
-            s->mode = on ? IsdmSimulator::Mode::Up : IsdmSimulator::Mode::Down;
-        });
+        connect(no_ar, &QCheckBox::toggled, this,
+                [s = sim](bool on) { s->mode = on ? IsdmSimulator::Mode::Up : IsdmSimulator::Mode::Down; });
     }
     col->addWidget(pdv);
     m_status = new QLabel(this);

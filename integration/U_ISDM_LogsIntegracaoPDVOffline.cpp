@@ -42,8 +42,9 @@ private:
 };
 
 QString mensagemCaixaAberto(const char* modo, const QString& pdv, const QString& empresa) {
-    return QStringLiteral("Operação não permitida! Já existe Caixa Aberto no PDV %1! Para alterar os dados é necessário "
-                          "que todos os \"Caixas\" estejam fechados!\rPDV: %2 Empresa:%3")
+    return QStringLiteral(
+               "Operação não permitida! Já existe Caixa Aberto no PDV %1! Para alterar os dados é necessário "
+               "que todos os \"Caixas\" estejam fechados!\rPDV: %2 Empresa:%3")
         .arg(QLatin1String(modo), pdv, empresa);
 }
 
@@ -55,11 +56,13 @@ orvex::soap::Limits& LimitesWebServicePDV() {
 }
 
 void RegistraIsDM() {
-    registro() = std::make_unique<RegistroIsDM>(RegistroIsDM{
-        QStringLiteral("{8A5B0E05-478B-4B76-9DA2-1ACC24122093}"), QStringLiteral("urn:u_sDM-IsDM"), QStringLiteral("utf-8"),
-        QStringLiteral("urn:u_sDM-IsDM#%operationName%"),
-        {"AS_ApplyUpdates", "AS_GetRecords", "AS_DataRequest", "AS_GetProviderNames", "AS_GetParams", "AS_RowRequest",
-         "AS_Execute", "statusWS", "RecepcaoFechamento", "CaixaAbertoConsulta"}});
+    registro() = std::make_unique<RegistroIsDM>(
+        RegistroIsDM{QStringLiteral("{8A5B0E05-478B-4B76-9DA2-1ACC24122093}"),
+                     QStringLiteral("urn:u_sDM-IsDM"),
+                     QStringLiteral("utf-8"),
+                     QStringLiteral("urn:u_sDM-IsDM#%operationName%"),
+                     {"AS_ApplyUpdates", "AS_GetRecords", "AS_DataRequest", "AS_GetProviderNames", "AS_GetParams",
+                      "AS_RowRequest", "AS_Execute", "statusWS", "RecepcaoFechamento", "CaixaAbertoConsulta"}});
 }
 
 const RegistroIsDM* IsDMRegistrado() {
@@ -127,8 +130,8 @@ bool WebServiceAtivo(double sequencialPDV) {
 }
 
 bool CaixaAbertoOnline(double sequencialPDV) {
-    auto q = novaQuery("data_base", {QStringLiteral("SELECT COUNT(1) \"QTDE\""), QStringLiteral("FROM ORVEX_PDV.ABERTURA"),
-                                     QStringLiteral("WHERE SITUACAO = 'A'"),
+    auto q = novaQuery("data_base", {QStringLiteral("SELECT COUNT(1) \"QTDE\""),
+                                     QStringLiteral("FROM ORVEX_PDV.ABERTURA"), QStringLiteral("WHERE SITUACAO = 'A'"),
                                      QStringLiteral("AND SEQUENCIAL_PDV = :P_SEQUENCIAL_PDV")});
     q->paramByName(QStringLiteral("P_SEQUENCIAL_PDV")).setAsFloat(sequencialPDV);
     q->open();
@@ -138,27 +141,42 @@ bool CaixaAbertoOnline(double sequencialPDV) {
 bool CaixaAbertoOffline(double sequencialPDV) {
     auto q = novaQuery(
         "data_base",
-        {"SELECT COUNT(1) QTDE", "FROM ORVEX_PDV.CUPOM C", "WHERE C.SEQUENCIAL_PDV = :P_SEQUENCIAL_PDV",
-         "AND C.ID_FECHAMENTO IS NULL", "AND C.ID_FECHAMENTO_OFFLINE IS NULL", "AND C.ID_CUPOM_OFFLINE IS NOT NULL",
+        {"SELECT COUNT(1) QTDE",
+         "FROM ORVEX_PDV.CUPOM C",
+         "WHERE C.SEQUENCIAL_PDV = :P_SEQUENCIAL_PDV",
+         "AND C.ID_FECHAMENTO IS NULL",
+         "AND C.ID_FECHAMENTO_OFFLINE IS NULL",
+         "AND C.ID_CUPOM_OFFLINE IS NOT NULL",
          "AND C.CRIACAO_DATA >= TO_DATE('01/01/2021', 'DD/MM/YYYY') --QUANDO CRIADO O REGISTRO PARA TABELA DE ABERTURA",
-         "AND NOT EXISTS (SELECT 1", "FROM ORVEX_PDV.FECHAMENTO F", "WHERE F.SEQUENCIAL_PDV = C.SEQUENCIAL_PDV",
-         "AND F.DATA_FECHAMENTO > C.CRIACAO_DATA", "AND F.DATA_ABERTURA <= C.CRIACAO_DATA)", "AND NOT EXISTS", "(SELECT 1",
-         "FROM ORVEX_PDV.FILA_RECEPCAO_FECHAMENTO FF", "WHERE FF.SEQUENCIAL_PONTO_VENDA = C.SEQUENCIAL_PDV",
-         "AND FF.DATA > TRUNC(C.CRIACAO_DATA)", "AND NOT EXISTS", "(SELECT 1", "FROM ORVEX_PDV.FECHAMENTO F",
-         "WHERE FF.ID_FECHAMENTO_OFFLINE = F.ID_FECHAMENTO_OFFLINE", "AND FF.SEQUENCIAL_PONTO_VENDA = F.SEQUENCIAL_PDV))"});
+         "AND NOT EXISTS (SELECT 1",
+         "FROM ORVEX_PDV.FECHAMENTO F",
+         "WHERE F.SEQUENCIAL_PDV = C.SEQUENCIAL_PDV",
+         "AND F.DATA_FECHAMENTO > C.CRIACAO_DATA",
+         "AND F.DATA_ABERTURA <= C.CRIACAO_DATA)",
+         "AND NOT EXISTS",
+         "(SELECT 1",
+         "FROM ORVEX_PDV.FILA_RECEPCAO_FECHAMENTO FF",
+         "WHERE FF.SEQUENCIAL_PONTO_VENDA = C.SEQUENCIAL_PDV",
+         "AND FF.DATA > TRUNC(C.CRIACAO_DATA)",
+         "AND NOT EXISTS",
+         "(SELECT 1",
+         "FROM ORVEX_PDV.FECHAMENTO F",
+         "WHERE FF.ID_FECHAMENTO_OFFLINE = F.ID_FECHAMENTO_OFFLINE",
+         "AND FF.SEQUENCIAL_PONTO_VENDA = F.SEQUENCIAL_PDV))"});
     q->paramByName(QStringLiteral("P_SEQUENCIAL_PDV")).setAsFloat(sequencialPDV);
     q->open();
     return q->fieldByName(QStringLiteral("QTDE")).asInteger() > 0;
 }
 
 bool OperacaoBloqueadaPDV(double codigoEmpresa) {
-    auto q = novaQuery("Data_Base", {"select p.codigo_empresa, pd.sequencial_pdv, pd.modo_integracao, pd.codigo_pdv",
-                                     "from orvex_pdv.parametro_empresa p,", "orvex_pdv.pdv pd",
-                                     "where p.codigo_empresa = pd.codigo_empresa", "and nvl(pd.ativo,0) = 1",
-                                     "and p.codigo_empresa = decode(:p_codigo_empresa ,0, p.codigo_empresa,:p_codigo_empresa)",
-                                     "and pd.modo_integracao in ('ONLINE','OFFLINE')", "and exists (select 1",
-                                     "from orvex_pdv.cupom c", "where c.sequencial_pdv = pd.sequencial_pdv)",
-                                     "order by p.codigo_empresa"});
+    auto q =
+        novaQuery("Data_Base",
+                  {"select p.codigo_empresa, pd.sequencial_pdv, pd.modo_integracao, pd.codigo_pdv",
+                   "from orvex_pdv.parametro_empresa p,", "orvex_pdv.pdv pd",
+                   "where p.codigo_empresa = pd.codigo_empresa", "and nvl(pd.ativo,0) = 1",
+                   "and p.codigo_empresa = decode(:p_codigo_empresa ,0, p.codigo_empresa,:p_codigo_empresa)",
+                   "and pd.modo_integracao in ('ONLINE','OFFLINE')", "and exists (select 1", "from orvex_pdv.cupom c",
+                   "where c.sequencial_pdv = pd.sequencial_pdv)", "order by p.codigo_empresa"});
     q->paramByName(QStringLiteral("p_codigo_empresa")).setAsFloat(codigoEmpresa);
     q->open();
 
@@ -193,8 +211,9 @@ bool OperacaoBloqueadaPDV(double codigoEmpresa) {
                 }
             } else if (!ativos[pdv]) {
                 recusada = true;
-                mensagem = QStringLiteral("Operação não permitida! Webservice do PDV fora de operação! Para alterar os "
-                                          "dados é necessário que o WebServie esteja Ativo!\rPDV: %1 Empresa:%2")
+                mensagem = QStringLiteral(
+                               "Operação não permitida! Webservice do PDV fora de operação! Para alterar os "
+                               "dados é necessário que o WebServie esteja Ativo!\rPDV: %1 Empresa:%2")
                                .arg(codigoPdv, empresa);
             } else if (CaixaAbertoOffline(pdv)) {
                 recusada = true;

@@ -96,10 +96,17 @@ private:
             ++m_sim->calls;
             m_sim->recordRequest(request);
             switch (m_sim->mode.load()) {
-                case IsdmSimulator::Mode::Silent: return;  // keeps the connection open, never answers
-                case IsdmSimulator::Mode::Fault: reply = response(500, "Internal Server Error", fault()); break;
-                case IsdmSimulator::Mode::Down: reply = response(200, "OK", envelope(false)); break;
-                case IsdmSimulator::Mode::Up: reply = response(200, "OK", envelope(true)); break;
+                case IsdmSimulator::Mode::Silent:
+                    return;  // keeps the connection open, never answers
+                case IsdmSimulator::Mode::Fault:
+                    reply = response(500, "Internal Server Error", fault());
+                    break;
+                case IsdmSimulator::Mode::Down:
+                    reply = response(200, "OK", envelope(false));
+                    break;
+                case IsdmSimulator::Mode::Up:
+                    reply = response(200, "OK", envelope(true));
+                    break;
             }
         } else {
             reply = response(404, "Not Found", "not found");
@@ -118,7 +125,9 @@ private:
 }  // namespace
 
 IsdmSimulator::IsdmSimulator() = default;
-IsdmSimulator::~IsdmSimulator() { stop(); }
+IsdmSimulator::~IsdmSimulator() {
+    stop();
+}
 
 bool IsdmSimulator::start(quint16 port) {
     QSemaphore ready;
@@ -141,7 +150,9 @@ bool IsdmSimulator::start(quint16 port) {
 
 void IsdmSimulator::stop() {
     if (!m_thread.isRunning()) return;
-    if (m_server) QMetaObject::invokeMethod(m_server, [s = m_server] { delete s; }, Qt::BlockingQueuedConnection);
+    if (m_server)
+        QMetaObject::invokeMethod(
+            m_server, [s = m_server] { delete s; }, Qt::BlockingQueuedConnection);
     m_server = nullptr;
     m_thread.quit();
     m_thread.wait();
@@ -152,5 +163,9 @@ QByteArray IsdmSimulator::lastRequest() const {
     return m_lastRequest;
 }
 
-QString IsdmSimulator::wsdlUrl() const { return QStringLiteral("http://127.0.0.1:%1/wsdl/IsDM").arg(m_port); }
-QString IsdmSimulator::endpointUrl() const { return QStringLiteral("http://127.0.0.1:%1/soap/IsDM").arg(m_port); }
+QString IsdmSimulator::wsdlUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1/wsdl/IsDM").arg(m_port);
+}
+QString IsdmSimulator::endpointUrl() const {
+    return QStringLiteral("http://127.0.0.1:%1/soap/IsDM").arg(m_port);
+}

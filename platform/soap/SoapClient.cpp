@@ -77,11 +77,29 @@ void checkNoDtd(QXmlStreamReader& xml) {
     if (xml.tokenType() == QXmlStreamReader::DTD) throw Error(QStringLiteral("XML with a DTD is not accepted"));
 }
 
-QString localName(const QString& qualified) { return qualified.mid(qualified.indexOf(u':') + 1); }
+QString localName(const QString& qualified) {
+    return qualified.mid(qualified.indexOf(u':') + 1);
+}
+
+// The rpc/encoded request of a parameterless operation.
+QByteArray envelopeFor(const QString& operation, const QString& nameSpace) {
+    return QStringLiteral(
+               "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+               "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+               "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
+               "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
+               "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+               "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
+               "<NS1:%1 xmlns:NS1=\"%2\"/></SOAP-ENV:Body></SOAP-ENV:Envelope>")
+        .arg(operation, nameSpace.toHtmlEscaped())
+        .toUtf8();
+}
 
 }  // namespace
 
-HttpReply httpGet(const QString& url, const Limits& limits) { return request(url, nullptr, {}, limits); }
+HttpReply httpGet(const QString& url, const Limits& limits) {
+    return request(url, nullptr, {}, limits);
+}
 
 HttpReply httpPost(const QString& url, const QByteArray& body, const QList<QByteArray>& headers, const Limits& limits) {
     return request(url, &body, headers, limits);
@@ -90,9 +108,9 @@ HttpReply httpPost(const QString& url, const QByteArray& body, const QList<QByte
 Endpoint readWsdl(const QByteArray& wsdl, const QString& service, const QString& port, const QString& operation) {
     QXmlStreamReader xml(wsdl);
     QString currentService, currentPort, currentBinding, currentOperation, portBinding;
-    QHash<QString, QString> bindingType;            // binding -> port type
-    QHash<QString, QString> actions, namespaces;    // "binding/operation" -> action, namespace
-    QSet<QString> portTypeOperations;               // "portType/operation"
+    QHash<QString, QString> bindingType;          // binding -> port type
+    QHash<QString, QString> actions, namespaces;  // "binding/operation" -> action, namespace
+    QSet<QString> portTypeOperations;             // "portType/operation"
     QString currentPortType;
     Endpoint e;
     bool inBindingOperation = false;
@@ -102,17 +120,21 @@ Endpoint readWsdl(const QByteArray& wsdl, const QString& service, const QString&
         if (xml.isStartElement()) {
             const QStringView n = xml.name();
             const auto attr = [&](const char* a) { return xml.attributes().value(QLatin1String(a)).toString(); };
-            if (n == QLatin1String("service")) currentService = attr("name");
+            if (n == QLatin1String("service"))
+                currentService = attr("name");
             else if (n == QLatin1String("port") && currentService == service) {
                 currentPort = attr("name");
                 if (currentPort == port) portBinding = localName(attr("binding"));
             } else if (n == QLatin1String("address") && currentService == service && currentPort == port)
                 e.address = attr("location");
-            else if (n == QLatin1String("binding") && xml.namespaceUri() != QLatin1String("http://schemas.xmlsoap.org/wsdl/soap/")) {
+            else if (n == QLatin1String("binding") &&
+                     xml.namespaceUri() != QLatin1String("http://schemas.xmlsoap.org/wsdl/soap/")) {
                 currentBinding = attr("name");
                 bindingType.insert(currentBinding, localName(attr("type")));
-            } else if (n == QLatin1String("portType")) currentPortType = attr("name");
-            else if (n == QLatin1String("operation") && xml.namespaceUri() == QLatin1String("http://schemas.xmlsoap.org/wsdl/soap/"))
+            } else if (n == QLatin1String("portType"))
+                currentPortType = attr("name");
+            else if (n == QLatin1String("operation") &&
+                     xml.namespaceUri() == QLatin1String("http://schemas.xmlsoap.org/wsdl/soap/"))
                 actions.insert(currentBinding + '/' + currentOperation, attr("soapAction"));
             else if (n == QLatin1String("operation")) {
                 currentOperation = attr("name");
@@ -123,18 +145,23 @@ Endpoint readWsdl(const QByteArray& wsdl, const QString& service, const QString&
                 namespaces.insert(currentBinding + '/' + currentOperation, attr("namespace"));
         } else if (xml.isEndElement()) {
             const QStringView n = xml.name();
-            if (n == QLatin1String("service")) currentService.clear();
-            else if (n == QLatin1String("port")) currentPort.clear();
-            else if (n == QLatin1String("binding") && xml.namespaceUri() != QLatin1String("http://schemas.xmlsoap.org/wsdl/soap/"))
+            if (n == QLatin1String("service"))
+                currentService.clear();
+            else if (n == QLatin1String("port"))
+                currentPort.clear();
+            else if (n == QLatin1String("binding") &&
+                     xml.namespaceUri() != QLatin1String("http://schemas.xmlsoap.org/wsdl/soap/"))
                 currentBinding.clear();
-            else if (n == QLatin1String("portType")) currentPortType.clear();
+            else if (n == QLatin1String("portType"))
+                currentPortType.clear();
         }
     }
     if (xml.hasError()) throw Error(QStringLiteral("Unreadable WSDL: %1").arg(xml.errorString()));
     if (e.address.isEmpty() || portBinding.isEmpty())
         throw Error(QStringLiteral("The WSDL has no port %1 of service %2").arg(port, service));
     const QString key = portBinding + '/' + operation;
-    e.operationFound = portTypeOperations.contains(bindingType.value(portBinding) + '/' + operation) && actions.contains(key);
+    e.operationFound =
+        portTypeOperations.contains(bindingType.value(portBinding) + '/' + operation) && actions.contains(key);
     e.soapAction = actions.value(key);
     e.nameSpace = namespaces.value(key);
     return e;
@@ -150,8 +177,10 @@ std::optional<bool> parseBooleanAnswer(const QByteArray& envelope) {
         if (xml.tokenType() == QXmlStreamReader::DTD) return std::nullopt;
         if (xml.isStartElement()) {
             ++depth;
-            if (xml.name() == QLatin1String("Body") && depthInBody < 0) depthInBody = depth;
-            else if (depthInBody > 0 && depth == depthInBody + 1 && xml.name() == QLatin1String("Fault")) fault = true;
+            if (xml.name() == QLatin1String("Body") && depthInBody < 0)
+                depthInBody = depth;
+            else if (depthInBody > 0 && depth == depthInBody + 1 && xml.name() == QLatin1String("Fault"))
+                fault = true;
             else if (depthInBody > 0 && depth == depthInBody + 2) {
                 ++children;
                 value = xml.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
@@ -169,20 +198,10 @@ std::optional<bool> parseBooleanAnswer(const QByteArray& envelope) {
 
 bool callBoolean(const Endpoint& endpoint, const QString& operation, const Limits& limits) {
     if (!endpoint.operationFound) throw Error(QStringLiteral("The web service has no operation %1").arg(operation));
-    const QByteArray body =
-        QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-                       "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-                       "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-                       "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-                       "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">"
-                       "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
-                       "<NS1:%1 xmlns:NS1=\"%2\"/></SOAP-ENV:Body></SOAP-ENV:Envelope>")
-            .arg(operation, endpoint.nameSpace.toHtmlEscaped())
-            .toUtf8();
-    const HttpReply reply = httpPost(endpoint.address, body,
-                                     {"Content-Type: text/xml; charset=\"utf-8\"",
-                                      "SOAPAction: \"" + endpoint.soapAction.toUtf8() + "\""},
-                                     limits);
+    const QByteArray body = envelopeFor(operation, endpoint.nameSpace);
+    const HttpReply reply = httpPost(
+        endpoint.address, body,
+        {"Content-Type: text/xml; charset=\"utf-8\"", "SOAPAction: \"" + endpoint.soapAction.toUtf8() + "\""}, limits);
     if (reply.status != 200) throw Error(QStringLiteral("Web service answered HTTP %1").arg(reply.status));
     const auto answer = parseBooleanAnswer(reply.body);
     if (!answer) throw Error(QStringLiteral("Web service answer not understood"));
@@ -204,18 +223,6 @@ struct Transfer {
     QByteArray body;
     Endpoint endpoint;
 };
-
-QByteArray envelopeFor(const QString& operation, const QString& nameSpace) {
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-                          "<SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
-                          "xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\" "
-                          "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-                          "xmlns:SOAP-ENC=\"http://schemas.xmlsoap.org/soap/encoding/\">"
-                          "<SOAP-ENV:Body SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">"
-                          "<NS1:%1 xmlns:NS1=\"%2\"/></SOAP-ENV:Body></SOAP-ENV:Envelope>")
-        .arg(operation, nameSpace.toHtmlEscaped())
-        .toUtf8();
-}
 
 CURL* easyFor(const QString& url, Transfer* t, const Limits& limits, long remainingMs) {
     const QUrl u(url);

@@ -17,22 +17,27 @@ public:
     // The guard's answer and the message it showed (empty when none).
     std::pair<bool, QString> guard(double empresa = 0) {
         auto shown = std::make_shared<QString>();
-        auto watch = onNextModal([shown](QWidget* box) {
-            *shown = modalText(box);
-            clickButton(box, "OK");
-        }, nullptr, 3000);
+        auto watch = onNextModal(
+            [shown](QWidget* box) {
+                *shown = modalText(box);
+                clickButton(box, "OK");
+            },
+            nullptr, 3000);
         const bool refused = OperacaoBloqueadaPDV(empresa);
         *watch = true;
         return {refused, *shown};
     }
 };
 
-const QString kOnline = "Operação não permitida! Já existe Caixa Aberto no PDV Online! Para alterar os dados é "
-                        "necessário que todos os \"Caixas\" estejam fechados!\rPDV: %1 Empresa:%2";
-const QString kOffline = "Operação não permitida! Já existe Caixa Aberto no PDV Offline! Para alterar os dados é "
-                         "necessário que todos os \"Caixas\" estejam fechados!\rPDV: %1 Empresa:%2";
-const QString kWs = "Operação não permitida! Webservice do PDV fora de operação! Para alterar os dados é necessário "
-                    "que o WebServie esteja Ativo!\rPDV: %1 Empresa:%2";
+const QString kOnline =
+    "Operação não permitida! Já existe Caixa Aberto no PDV Online! Para alterar os dados é "
+    "necessário que todos os \"Caixas\" estejam fechados!\rPDV: %1 Empresa:%2";
+const QString kOffline =
+    "Operação não permitida! Já existe Caixa Aberto no PDV Offline! Para alterar os dados é "
+    "necessário que todos os \"Caixas\" estejam fechados!\rPDV: %1 Empresa:%2";
+const QString kWs =
+    "Operação não permitida! Webservice do PDV fora de operação! Para alterar os dados é necessário "
+    "que o WebServie esteja Ativo!\rPDV: %1 Empresa:%2";
 
 TEST_F(GuardTest, EveryTerminalStateGivesItsAnswer) {
     const struct {
@@ -43,16 +48,16 @@ TEST_F(GuardTest, EveryTerminalStateGivesItsAnswer) {
     } cases[] = {
         {"all closed, services running", [](GuardTest*) {}, false, ""},
         {"an online terminal with an open cash register",
-         [](GuardTest* t) { t->exec("INSERT INTO ORVEX_PDV.ABERTURA VALUES (9, 2, '2026-12-13 08:00:00', 'A')"); }, true,
-         kOnline.arg(2).arg(1)},
+         [](GuardTest* t) { t->exec("INSERT INTO ORVEX_PDV.ABERTURA VALUES (9, 2, '2026-12-13 08:00:00', 'A')"); },
+         true, kOnline.arg(2).arg(1)},
         {"an offline service answering false", [](GuardTest* t) { t->terminal3.mode = IsdmSimulator::Mode::Down; },
          true, kWs.arg(1).arg(2)},
         {"an offline service in fault", [](GuardTest* t) { t->terminal4.mode = IsdmSimulator::Mode::Fault; }, true,
          kWs.arg(2).arg(2)},
         {"an offline service that is gone", [](GuardTest* t) { t->terminal3.stop(); }, true, kWs.arg(1).arg(2)},
         {"an offline terminal without its parameters",
-         [](GuardTest* t) { t->exec("UPDATE ORVEX_PDV.PDV SET WS_WSTAVI_PORTA = NULL WHERE SEQUENCIAL_PDV = 4"); }, true,
-         kWs.arg(2).arg(2)},
+         [](GuardTest* t) { t->exec("UPDATE ORVEX_PDV.PDV SET WS_WSTAVI_PORTA = NULL WHERE SEQUENCIAL_PDV = 4"); },
+         true, kWs.arg(2).arg(2)},
         {"an open offline coupon",
          [](GuardTest* t) {
              t->exec("INSERT INTO ORVEX_PDV.CUPOM VALUES (70, 4, 1, '2026-12-13 09:00:00', 5, NULL, NULL, 9999)");

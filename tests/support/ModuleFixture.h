@@ -25,10 +25,11 @@ public:
         handle = HostDatabase{sizeof(HostDatabase), "sqlite", hostDb};
         for (auto [sim, pdv] : {std::pair{&terminal3, 3}, std::pair{&terminal4, 4}}) {
             ASSERT_TRUE(sim->start());
-            host::EmbeddedDatabase::exec(hostDb, QString("UPDATE ORVEX_PDV.PDV SET WS_WSTAVI_HOST = '%1', WS_WSTAVI_URL = "
-                                                         "'%2' WHERE SEQUENCIAL_PDV = %3")
-                                                     .arg(sim->wsdlUrl(), sim->endpointUrl())
-                                                     .arg(pdv));
+            host::EmbeddedDatabase::exec(hostDb,
+                                         QString("UPDATE ORVEX_PDV.PDV SET WS_WSTAVI_HOST = '%1', WS_WSTAVI_URL = "
+                                                 "'%2' WHERE SEQUENCIAL_PDV = %3")
+                                             .arg(sim->wsdlUrl(), sim->endpointUrl())
+                                             .arg(pdv));
         }
         module::load();
         if (attach) module::dbSync(0, &handle, "LANGUAGE=1");
