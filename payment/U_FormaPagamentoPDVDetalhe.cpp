@@ -209,10 +209,11 @@ TF_FormaPagamentoPDVDetalhe::TF_FormaPagamentoPDVDetalhe(QWidget* parent) : TF_D
             [this, &app] { app.guard([this] { edtCODIGO_PAGAMENTO_SEFAZExit(); }); });
     edtCODIGO_PAGAMENTO_SEFAZ->OnCloseUp = [this, &app] { app.guard([this] { edtCODIGO_PAGAMENTO_SEFAZExit(); }); };
     // Entering and leaving the means-of-payment list re-evaluate its description edit.
-    connect(qApp, &QApplication::focusChanged, this, [this, &app](QWidget* antes, QWidget* agora) {
-        if (antes == edtCODIGO_PAGAMENTO_SEFAZ || agora == edtCODIGO_PAGAMENTO_SEFAZ)
-            app.guard([this] { edtCODIGO_PAGAMENTO_SEFAZExit(); });
-    });
+    m_focoMeioPagamento =
+        connect(qApp, &QApplication::focusChanged, this, [this, &app](QWidget* antes, QWidget* agora) {
+            if (antes == edtCODIGO_PAGAMENTO_SEFAZ || agora == edtCODIGO_PAGAMENTO_SEFAZ)
+                app.guard([this] { edtCODIGO_PAGAMENTO_SEFAZExit(); });
+        });
     // The three lookups: by button, or F3 in the code edit while its button is enabled.
     for (auto [botao, edit] :
          {std::pair{btnEspecieCobranca, dbedtEspecieCobranca}, std::pair{btnTipoBaixa, dbedtTipoBaixa},
@@ -260,6 +261,13 @@ void TF_FormaPagamentoPDVDetalhe::pesquisa(QPushButton* botao) {
     t->fieldByName(QLatin1String(b.campo)).setAsString(orvex::db::Field::toText(valor, orvex::db::FieldType::String));
     b.edit->setFocus();
     if (b.edit->OnExit) b.edit->OnExit(botao);
+}
+
+TF_FormaPagamentoPDVDetalhe::~TF_FormaPagamentoPDVDetalhe() {
+    // Focus moves while the window's widgets go away: nothing of this class may run then.
+    disconnect(m_focoMeioPagamento);
+    edtCODIGO_PAGAMENTO_SEFAZ->OnCloseUp = nullptr;
+    for (auto* e : {dbedtEspecieCobranca, dbedtTipoBaixa, dbedtHistoricoBanc}) e->OnExit = nullptr;
 }
 
 void TF_FormaPagamentoPDVDetalhe::ligaLista(TF_FormaPagamentoPDV* lista) {

@@ -16,6 +16,7 @@ class TF_FormaPagamentoPDVDetalhe : public TF_DetailGrid5 {
     Q_OBJECT
 public:
     explicit TF_FormaPagamentoPDVDetalhe(QWidget* parent = nullptr);
+    ~TF_FormaPagamentoPDVDetalhe() override;
     // Binds the data controls to the list's data source.
     void ligaLista(TF_FormaPagamentoPDV* lista);
 
@@ -62,6 +63,7 @@ protected:
 
 private:
     orvex::db::Query* tabela() const;
+    QMetaObject::Connection m_focoMeioPagamento;
 };
 
 extern QPointer<TF_FormaPagamentoPDVDetalhe> F_FormaPagamentoPDVDetalhe;

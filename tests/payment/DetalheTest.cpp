@@ -37,9 +37,16 @@ public:
                 *text = modalText(box);
                 clickButton(box, "OK");
             },
-            ed(), 600);
+            ed(), 3000);
         QTest::keyClick(w, Qt::Key_Return);
+        // The focus settles (a refused code takes it back on a later turn of the loop).
         QTest::qWait(20);
+        QTest::qWaitFor(
+            [] {
+                const QWidget* modal = QApplication::activeModalWidget();
+                return QApplication::focusWidget() && !(modal && modal->inherits("QMessageBox"));
+            },
+            2000);
         *watch = true;
         return *text;
     }
@@ -96,7 +103,7 @@ TEST_F(DetalheTest, CodesAreCheckedOnLeavingTheirEdits) {
         messages << leave(ed()->dbedtEspecieCobranca);
         EXPECT_EQ(list()->MainTable->fieldByName("ID_ESPECIE_COBRANCA").asString(), QString(""));
         EXPECT_EQ(ed()->dbtxtEspecieCobranca->text(), QString("<Descrição Espécie Cobrança>"));
-        EXPECT_EQ(QApplication::focusWidget(), ed()->dbedtEspecieCobranca);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ed()->dbedtEspecieCobranca; }, 2000));
         type(ed()->dbedtEspecieCobranca, "7");
         EXPECT_EQ(leave(ed()->dbedtEspecieCobranca), QString());
         EXPECT_EQ(ed()->dbtxtEspecieCobranca->text(), QString("PIX"));

@@ -52,7 +52,7 @@ public:
                 shown->text = modalText(box);
                 clickButton(box, yes ? "Yes" : "OK");
             },
-            nullptr, 800);
+            nullptr, 5000);
         const auto stop = qScopeGuard([watch] { *watch = true; });
         try {
             list->MainTable->post();
