@@ -4,6 +4,8 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
+#include "platform/db/SqlTokenizer.h"
+#include "platform/db/UpdateSql.h"
 #include "platform/ui/Controls.h"
 
 using orvex::db::Query;
@@ -116,12 +118,30 @@ void HabilitaControle(QWidget* controle, int editavel) {
     HabilitaControle(controle, editavel != 0);
 }
 
+namespace {
+// The columns that the record's own write statement sets (its parameters other than OLD_ ones),
+// upper-cased; empty when the query has no such statement, and then every column counts.
+QStringList colunasGravadas(const Query* dataset) {
+    using orvex::db::DataSetState;
+    if (!dataset->updateObject) return {};
+    const QStringList& sql = dataset->state() == DataSetState::Insert ? dataset->updateObject->insertSql
+                                                                     : dataset->updateObject->modifySql;
+    QStringList colunas;
+    for (const QString& p : orvex::db::sqlParamNames(sql.join(QLatin1Char('\n'))))
+        if (!p.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive)) colunas << p.toUpper();
+    return colunas;
+}
+}  // namespace
+
 bool DataSetAlterado(Query* dataset) {
     using orvex::db::DataSetState;
     if (!dataset || !dataset->active() || dataset->isEmpty()) return false;
     const DataSetState st = dataset->state();
+    // Display-only columns (joined descriptions, placeholders) never make a record changed.
+    const QStringList gravadas = colunasGravadas(dataset);
     for (int i = 0; i < dataset->fieldCount(); ++i) {
         const orvex::db::Field& f = dataset->field(i);
+        if (!gravadas.isEmpty() && !gravadas.contains(f.fieldName().toUpper())) continue;
         if (f.isBlob()) {
             if (f.blobModified()) return true;
         } else if (st == DataSetState::Edit) {

@@ -23,6 +23,21 @@ namespace {
 bool editando(const orvex::db::Query* q) {
     return q && (q->state() == DataSetState::Insert || q->state() == DataSetState::Edit);
 }
+// The connection of an open query; a closed one (the host reconnected, or LibExit) refuses.
+orvex::db::Database& bancoDe(orvex::db::Query* q) {
+    if (!q || !q->active() || !q->database())
+        throw orvex::Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    return *q->database();
+}
+// What the user left without saving leaves nothing behind: neither the row being edited nor a
+// change that a failed save had already put into the cache, nor an edit held for a reconnect.
+void descartaPendentes(orvex::db::Query* q) {
+    if (!q) return;
+    q->dropHeldEdit();
+    if (!q->active()) return;
+    if (editando(q)) q->cancel();
+    if (q->updatesPending()) q->cancelUpdates();
+}
 }  // namespace
 
 TF_DetailGrid5::TF_DetailGrid5(QWidget* parent) : orvex::ui::Form(parent) {
@@ -127,11 +142,10 @@ void TF_DetailGrid5::RestauraEstadoControles() {
     EstadoControles.clear();
 }
 
-// The editor's own Novo stays closed to a user who may not insert, as the list's is.
+// The editor's own Novo follows the permission read at this opening, as the list's does.
 static void aplicaNoInsert(TF_DetailGrid5* w) {
-    if (!w->NoInsert) return;
-    w->B_Novo->setEnabled(false);
-    w->Novo1->setEnabled(false);
+    w->B_Novo->setEnabled(!w->NoInsert);
+    w->Novo1->setEnabled(!w->NoInsert);
 }
 
 void TF_DetailGrid5::NovoRegistro(orvex::db::Query*& tabela) {
@@ -143,18 +157,21 @@ void TF_DetailGrid5::NovoRegistro(orvex::db::Query*& tabela) {
     aplicaNoInsert(this);
     Novo();
     ShowModal();
-    if (editando(Tabela)) Tabela->cancel();
+    descartaPendentes(Tabela);
 }
 
 void TF_DetailGrid5::AlteraRegistro(orvex::db::Query*& tabela) {
     Tabela = tabela;
     LePermissoes();
     if (!OnShow && ShowHandlerSalvo) OnShow = ShowHandlerSalvo;
+    // Commands disabled by an earlier read-only viewing come back before this opening decides.
+    RestauraEstadoControles();
+    QtdeControles = 0;
     ModoConsulta = NoUpdate;
     aplicaNoInsert(this);
     Altera();
     ShowModal();
-    if (editando(Tabela)) Tabela->cancel();
+    descartaPendentes(Tabela);
 }
 
 void TF_DetailGrid5::FormActivate() {
@@ -195,7 +212,7 @@ void TF_DetailGrid5::ExcluiRegistro(orvex::db::Query*& tabela, bool Confirma, in
                                          orvex::ui::MsgType::Confirmation, orvex::ui::Btn::Yes | orvex::ui::Btn::No);
     if (Resposta != orvex::ui::Mr::Yes) return;
     Tabela = tabela;
-    orvex::db::Transaction t(*Tabela->database());
+    orvex::db::Transaction t(bancoDe(Tabela));
     try {
         Tabela->deleteRecord();
         Tabela->applyUpdates();
@@ -231,9 +248,7 @@ void TF_DetailGrid5::Altera() {
 }
 
 void TF_DetailGrid5::Grava() {
-    orvex::db::Database* db = Tabela->database();
-    if (!db) throw orvex::Error(QStringLiteral("Cannot perform this operation on a closed dataset"));
-    orvex::db::Transaction t(*db);
+    orvex::db::Transaction t(bancoDe(Tabela));
     try {
         Tabela->post();
         Tabela->applyUpdates();
@@ -248,6 +263,7 @@ void TF_DetailGrid5::Grava() {
 }
 
 void TF_DetailGrid5::Cancela() {
+    Tabela->dropHeldEdit();
     Tabela->cancel();
     Tabela->cancelUpdates();
 }
@@ -286,7 +302,10 @@ void TF_DetailGrid5::FormShow() {
 void TF_DetailGrid5::FormClose(orvex::ui::CloseAction& action) {
     if (!Tabela || NoUpdate) return;
     if (editando(Tabela)) ExecutaOnExit();
-    if (Tabela->cachedUpdates && (Tabela->updatesPending() || DataSetAlterado(Tabela))) {
+    // A record whose list was closed by a reconnect is kept until the list is back: leaving
+    // still asks, and saving says the dataset is closed.
+    const bool retido = !Tabela->active() && Tabela->hasHeldEdit();
+    if (Tabela->cachedUpdates && (retido || Tabela->updatesPending() || DataSetAlterado(Tabela))) {
         const int r = orvex::ui::messageDlg(siLang_F_DetailGrid5->getString(QStringLiteral("IDS_1")),
                                             orvex::ui::MsgType::Confirmation,
                                             orvex::ui::Btn::Yes | orvex::ui::Btn::No | orvex::ui::Btn::Cancel);

@@ -1,5 +1,6 @@
 #include "framework/C_EntryGrid5.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -7,7 +8,10 @@
 #include "framework/C_FiltroGlobal2.h"
 #include "framework/OrdenacaoSql.h"
 #include "framework/Permissoes.h"
+#include "platform/db/Database.h"
+#include "platform/db/SqlTokenizer.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DataControls.h"
 #include "platform/ui/DatasetModel.h"
 
 using orvex::ui::Application;
@@ -76,6 +80,7 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : orvex::ui::Form(parent) {
     MainTable->afterOpen = [this](orvex::db::Query&) { HabilitaBotoes(); };
     MainTable->afterPost = [this](orvex::db::Query&) { HabilitaBotoes(); };
     MainTable->afterDelete = [this](orvex::db::Query&) { HabilitaBotoes(); };
+    MainTable->afterClose = [this](orvex::db::Query&) { HabilitaBotoes(); };  // a closed list offers no row
     DS_MainTable = new orvex::db::DataSource(this);
     DS_MainTable->setObjectName(QStringLiteral("DS_MainTable"));
     DS_MainTable->setDataSet(MainTable);
@@ -131,9 +136,19 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : orvex::ui::Form(parent) {
     bindMenu(Filtro1, B_Filtro);
     bindMenu(Imprime1, B_Print);
     bindMenu(Sair1, B_Sair);
+    // The list has no Esc command: a stray Esc must not close the register.
+    setEscapeCloses(false);
+
+    if (orvex::db::Database* db = orvex::db::Database::find(MainTable->databaseName())) {
+        connect(db, &orvex::db::Database::datasetsClosing, this, [this] { GuardaEstado(); });
+        connect(db, &orvex::db::Database::attached, this, [this] {
+            if (m_reabrir && isVisible()) Application::instance().guard([this] { Reabre(); });
+        });
+    }
 }
 
 TF_EntryGrid5::~TF_EntryGrid5() {
+    MainTable->afterClose = nullptr;
     try {
         MainTable->close();
     } catch (...) {
@@ -141,7 +156,63 @@ TF_EntryGrid5::~TF_EntryGrid5() {
 }
 
 void TF_EntryGrid5::bindClick(orvex::ui::SpeedButton* b, std::function<void()> handler) {
-    connect(b, &QToolButton::clicked, this, [handler] { Application::instance().guard(handler); });
+    connect(b, &QToolButton::clicked, this, [this, b, handler] {
+        Application::instance().guard([&] {
+            if (b != B_Sair) GaranteAberta();
+            handler();
+        });
+    });
+}
+
+void TF_EntryGrid5::GuardaEstado() {
+    if (!MainTable->active()) return;
+    m_reabrir = true;
+    // Text still in the focused edit box belongs to the record being edited.
+    if (auto* edit = dynamic_cast<orvex::ui::DBEditBase*>(QApplication::focusWidget())) {
+        try {
+            if (edit->link.dataSet() == MainTable && edit->link.editing()) edit->writeBack();
+        } catch (const std::exception&) {
+            // a text the field refuses stays in the edit box, as it would on leaving it
+        }
+    }
+    MainTable->holdEdit();
+    m_criterios.clear();
+    if (!Q_Criterio_Filtro2->active()) return;
+    Q_Criterio_Filtro2->first();
+    while (!Q_Criterio_Filtro2->eof()) {
+        std::vector<QVariant> linha;
+        for (int i = 0; i < Q_Criterio_Filtro2->fieldCount(); ++i) linha.push_back(Q_Criterio_Filtro2->field(i).value());
+        m_criterios.push_back(std::move(linha));
+        Q_Criterio_Filtro2->next();
+    }
+}
+
+void TF_EntryGrid5::Reabre() {
+    if (!Q_Criterio_Filtro2->active()) {
+        Q_Criterio_Filtro2->open();
+        for (const auto& linha : m_criterios) {
+            Q_Criterio_Filtro2->append();
+            for (int i = 0; i < Q_Criterio_Filtro2->fieldCount() && i < int(linha.size()); ++i)
+                Q_Criterio_Filtro2->field(i).setValue(linha[size_t(i)]);
+            Q_Criterio_Filtro2->post();
+        }
+    }
+    if (!MainTable->active()) MainTable->open();
+    m_reabrir = false;
+    m_criterios.clear();
+    if (MainTable->hasHeldEdit()) MainTable->resumeHeldEdit(CamposChave());
+}
+
+void TF_EntryGrid5::GaranteAberta() {
+    if (m_reabrir && !MainTable->active()) Reabre();
+}
+
+QStringList TF_EntryGrid5::CamposChave() const {
+    QStringList campos;
+    const QStringList& sql = UPD_MainTable->modifySql.isEmpty() ? UPD_MainTable->deleteSql : UPD_MainTable->modifySql;
+    for (const QString& p : orvex::db::sqlParamNames(sql.join(QLatin1Char('\n'))))
+        if (p.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive)) campos << p.mid(4);
+    return campos;
 }
 
 void TF_EntryGrid5::bindMenu(QAction* item, orvex::ui::SpeedButton* b) {
@@ -181,6 +252,7 @@ void TF_EntryGrid5::HabilitaBotoes() {
 }
 
 void TF_EntryGrid5::CliqueTitulo(QTableView* grid, int column) {
+    GaranteAberta();
     orvex::ui::WaitCursor wait;
     auto* model = qobject_cast<orvex::ui::DatasetModel*>(grid->model());
     if (!model || !model->fieldAt(column)) return;

@@ -44,6 +44,16 @@ public:
     void CliqueTitulo(QTableView* grid, int column);
     static void CopiaCriterios(orvex::db::Query*& Destino, orvex::db::Query* Origem);
 
+    // A reconnect closes the list's queries. Reabre opens them again on the connection as it is
+    // now: the same statement (its sort and filter), the confirmed criteria and an edit in
+    // progress. It runs when the connection is handed over again, and GaranteAberta runs it
+    // before any command if that failed.
+    void Reabre();
+    void GaranteAberta();
+    bool ReaberturaPendente() const { return m_reabrir; }
+    // The columns that identify a row of the list: the OLD_ parameters of its modify statement.
+    QStringList CamposChave() const;
+
     virtual void B_AlteraClick() {}
     virtual void B_ExcluiClick() {}
     virtual void B_FiltroClick();
@@ -57,4 +67,9 @@ protected:
     // Runs a handler the way the toolkit would: failures go to the application's handler.
     void bindClick(orvex::ui::SpeedButton* b, std::function<void()> handler);
     void bindMenu(QAction* item, orvex::ui::SpeedButton* b);
+
+private:
+    void GuardaEstado();  // the connection is about to close every dataset
+    bool m_reabrir = false;
+    std::vector<std::vector<QVariant>> m_criterios;
 };

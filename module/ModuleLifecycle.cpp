@@ -23,8 +23,12 @@ namespace module {
 
 namespace {
 State g_state = State::Unloaded;
+QString g_loadFailure;  // why load could not create the module's windows
 
 void refuseAfterExit(const char* entry) {
+    if (!g_loadFailure.isEmpty())
+        throw Error(QStringLiteral("%1: the module cannot show its windows: %2")
+                        .arg(QLatin1String(entry), g_loadFailure));
     if (g_state == State::Released)
         throw Error(QStringLiteral("%1: the module was released by LibExit; only unloading may follow")
                         .arg(QLatin1String(entry)));
@@ -90,8 +94,15 @@ bool clocksDiffer(const QDateTime& server, const QDateTime& local) {
 void load() {
     if (g_state != State::Unloaded) return;
     Application& app = Application::instance();
-    app.start();
-    RegistraIsDM();  // load-time registrations come before the shared windows
+    RegistraIsDM();
+    if (!app.start()) {
+        // Nothing to show windows on: the entry points report it instead of waiting on a window
+        // that nobody can see.
+        g_loadFailure = app.unavailableReason();
+        g_state = State::Loaded;
+        return;
+    }
+    g_loadFailure.clear();  // load-time registrations come before the shared windows
     F_PesquisaGlobal = app.own(new TF_PesquisaGlobal());
     F_PesquisaGlobal2 = app.own(new TF_PesquisaGlobal2());
     F_PesquisaGlobal5 = app.own(new TF_PesquisaGlobal5());
@@ -103,6 +114,11 @@ void load() {
 
 void unload() {
     if (g_state == State::Unloaded) return;
+    if (!g_loadFailure.isEmpty()) {
+        g_loadFailure.clear();
+        g_state = State::Unloaded;
+        return;
+    }
     Application& app = Application::instance();
     app.restoreDefaultExceptionHandler();
     app.shutdown();
@@ -122,8 +138,7 @@ void dbSync(uint32_t, void* dbHandle, const char* params) {
         if (F_Erro) F_Erro->Translate(nullptr, e);
     });
     orvex::db::Database* db = DataModule_Library->Database1;
-    db->closeDatasets();
-    db->close();
+    db->close();  // closes every dataset first; a handle the host has closed is not touched
     const HostParams host(params);
     for (const QString& key : connectionKeys()) {
         const QString v = host.value(key);
@@ -163,6 +178,10 @@ void openRegister(uint32_t, bool modal) {
 }
 
 void libExit() {
+    if (!g_loadFailure.isEmpty()) {
+        g_state = State::Released;
+        return;
+    }
     refuseAfterExit("LibExit");
     freeShared(F_PesquisaGlobal);
     freeShared(F_PesquisaGlobal2);

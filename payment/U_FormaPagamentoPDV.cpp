@@ -89,17 +89,24 @@ TF_FormaPagamentoPDV::TF_FormaPagamentoPDV(QWidget* parent) : TF_EntryGrid5(pare
 
     MainTable->beforePost = [this](orvex::db::Query&) { MainTableBeforePost(); };
 
-    // The editor lives with the list and is released with it.
-    F_FormaPagamentoPDVDetalhe = orvex::ui::Application::instance().own(new TF_FormaPagamentoPDVDetalhe());
-    F_FormaPagamentoPDVDetalhe->ligaLista(this);
+    // The editor lives with the list and is released with it; the module-wide reference names
+    // the newest one only.
+    Detalhe = new TF_FormaPagamentoPDVDetalhe();
+    Detalhe->ligaLista(this);
+    F_FormaPagamentoPDVDetalhe = Detalhe;
 }
 
 TF_FormaPagamentoPDV::~TF_FormaPagamentoPDV() {
+    delete Detalhe.data();  // before the data source its controls are bound to
     try {
         MainTable->close();
     } catch (...) {
     }
-    if (F_FormaPagamentoPDVDetalhe) F_FormaPagamentoPDVDetalhe->deleteLater();
+}
+
+void TF_FormaPagamentoPDV::cxGrdFormaPgtoDBTV1DblClick() {
+    GaranteAberta();
+    B_Altera->click();
 }
 
 void TF_FormaPagamentoPDV::MainTableAfterInsert() {
@@ -142,7 +149,7 @@ void caixa(const QString& texto) {
 void TF_FormaPagamentoPDV::MainTableBeforePost() {
     orvex::db::Query* t = MainTable;
     auto campo = [t](const char* nome) -> orvex::db::Field& { return t->fieldByName(QLatin1String(nome)); };
-    TF_FormaPagamentoPDVDetalhe* editor = F_FormaPagamentoPDVDetalhe;
+    TF_FormaPagamentoPDVDetalhe* editor = Detalhe;
 
     if (campo("DESCRICAO").asString().trimmed().isEmpty()) {
         aviso(QStringLiteral("É necessário informar uma Descrição !"));
@@ -228,9 +235,8 @@ void TF_FormaPagamentoPDV::MainTableBeforePost() {
             recusa();
         }
     }
-    const bool tipoBaixaComFoco = editor && editor->dbedtTipoBaixa->hasFocus();
-    if (campo("LIQUIDA_TITULO_DATA_EMISSAO").asFloat() == 1 && campo("CODIGO_TIPO_BAIXA").asString().isEmpty() &&
-        !tipoBaixaComFoco) {
+    // Refused also while the focus is in the settlement-type edit: the record is invalid all the same.
+    if (campo("LIQUIDA_TITULO_DATA_EMISSAO").asFloat() == 1 && campo("CODIGO_TIPO_BAIXA").asString().isEmpty()) {
         aviso(QStringLiteral("É necessário informar o Tipo Baixa !"));
         if (editor) editor->dbedtTipoBaixa->setFocus();
         recusa();
@@ -239,15 +245,15 @@ void TF_FormaPagamentoPDV::MainTableBeforePost() {
 
 // Each record operation is first cleared by the point-of-sale guard (company 0: every company).
 void TF_FormaPagamentoPDV::B_NovoClick() {
-    if (!OperacaoBloqueadaPDV(0)) F_FormaPagamentoPDVDetalhe->NovoRegistro(MainTable);
+    if (!OperacaoBloqueadaPDV(0)) Detalhe->NovoRegistro(MainTable);
 }
 
 void TF_FormaPagamentoPDV::B_AlteraClick() {
     TF_EntryGrid5::B_AlteraClick();
-    if (!OperacaoBloqueadaPDV(0)) F_FormaPagamentoPDVDetalhe->AlteraRegistro(MainTable);
+    if (!OperacaoBloqueadaPDV(0)) Detalhe->AlteraRegistro(MainTable);
 }
 
 void TF_FormaPagamentoPDV::B_ExcluiClick() {
     TF_EntryGrid5::B_ExcluiClick();
-    if (!OperacaoBloqueadaPDV(0)) F_FormaPagamentoPDVDetalhe->ExcluiRegistro(MainTable, true, 0);
+    if (!OperacaoBloqueadaPDV(0)) Detalhe->ExcluiRegistro(MainTable, true, 0);
 }

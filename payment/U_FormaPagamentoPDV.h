@@ -9,6 +9,8 @@ class DatasetModel;
 class DBGrid;
 }  // namespace orvex::ui
 
+class TF_FormaPagamentoPDVDetalhe;
+
 class TF_FormaPagamentoPDV : public TF_EntryGrid5 {
     Q_OBJECT
 public:
@@ -17,13 +19,15 @@ public:
 
     orvex::ui::DBGrid* cxGrdFormaPgto;
     orvex::ui::DatasetModel* cxGrdFormaPgtoDBTV1;
+    // This list's own record editor, created with the list and released with it.
+    QPointer<TF_FormaPagamentoPDVDetalhe> Detalhe;
 
     // The record operations open the editor on MainTable.
     void B_NovoClick();
     void B_AlteraClick() override;
     void B_ExcluiClick() override;
     // A double click on the grid does what Altera does.
-    void cxGrdFormaPgtoDBTV1DblClick() { B_Altera->click(); }
+    void cxGrdFormaPgtoDBTV1DblClick();
     void MainTableAfterInsert();
     void MainTableBeforePost();  // the validation of a payment method
     void MainTableBeforeDelete();

@@ -271,6 +271,7 @@ TF_FormaPagamentoPDVDetalhe::~TF_FormaPagamentoPDVDetalhe() {
 }
 
 void TF_FormaPagamentoPDVDetalhe::ligaLista(TF_FormaPagamentoPDV* lista) {
+    m_lista = lista;
     orvex::db::DataSource* ds = lista->DS_MainTable;
     const QList<QPair<orvex::ui::FieldLink*, const char*>> campos{
         {&dbtxtCodigo->link, "CODIGO_FORMA_PAGAMENTO"},
@@ -293,7 +294,7 @@ void TF_FormaPagamentoPDVDetalhe::ligaLista(TF_FormaPagamentoPDV* lista) {
 }
 
 orvex::db::Query* TF_FormaPagamentoPDVDetalhe::tabela() const {
-    return F_FormaPagamentoPDV ? F_FormaPagamentoPDV->MainTable : Tabela;
+    return m_lista ? m_lista->MainTable : Tabela;
 }
 
 QString TF_FormaPagamentoPDVDetalhe::ListaTiposBaixa() const {
@@ -314,6 +315,7 @@ void TF_FormaPagamentoPDVDetalhe::FormShow() {
     TF_DetailGrid5::FormShow();
     if (!Q_CodigoSefaz->active()) edtCODIGO_PAGAMENTO_SEFAZ->setListSource(ds_CodigoSefaz, "CODIGO", "FORMA_PAGAMENTO");
     AjustaTela();
+    AplicaTravaDuplicata(tabela()->fieldByName(QStringLiteral("TIPO_PAGAMENTO")).asInteger());
     dbedtEspecieCobrancaExit();
     dbedtHistoricoBancExit();
     dbedtTipoBaixaExit();
@@ -327,6 +329,7 @@ void TF_FormaPagamentoPDVDetalhe::FormActivate() {
 void TF_FormaPagamentoPDVDetalhe::B_NovoClick(QObject* sender) {
     TF_DetailGrid5::B_NovoClick(sender);
     AjustaTela();
+    AplicaTravaDuplicata(tabela()->fieldByName(QStringLiteral("TIPO_PAGAMENTO")).asInteger());
 }
 
 void TF_FormaPagamentoPDVDetalhe::AjustaTela() {
@@ -348,13 +351,17 @@ void TF_FormaPagamentoPDVDetalhe::MostraLiquidaTitulo(bool mostra) {
 }
 
 void TF_FormaPagamentoPDVDetalhe::dbrgTipoPgtoPropertiesChange() {
-    const qint64 tipo = F_FormaPagamentoPDV->MainTable->fieldByName(QStringLiteral("TIPO_PAGAMENTO")).asInteger();
+    const qint64 tipo = tabela()->fieldByName(QStringLiteral("TIPO_PAGAMENTO")).asInteger();
+    AplicaTravaDuplicata(tipo);
+    MostraLiquidaTitulo(tipo != 3);
+}
+
+void TF_FormaPagamentoPDVDetalhe::AplicaTravaDuplicata(qint64 tipo) {
     const bool duplicata = tipo == 6;
     travaEdit(dbedtTipoBaixa, duplicata);
     travaEdit(dbedtHistoricoBanc, duplicata);
     btnTipoBaixa->setEnabled(!duplicata);
     btnHistoricoBanc->setEnabled(!duplicata);
-    MostraLiquidaTitulo(tipo != 3);
 }
 
 void TF_FormaPagamentoPDVDetalhe::dbedtEspecieCobrancaExit() {

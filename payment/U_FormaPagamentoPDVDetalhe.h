@@ -45,6 +45,8 @@ public:
     void AjustaTela();
     void MostraLiquidaTitulo(bool mostra);
     void dbrgTipoPgtoPropertiesChange();
+    // Settlement type and bank history locked for the type Duplicata, open for any other.
+    void AplicaTravaDuplicata(qint64 tipo);
     void dbedtEspecieCobrancaExit();
     void dbedtTipoBaixaExit();
     void dbedtHistoricoBancExit();
@@ -64,6 +66,7 @@ protected:
 private:
     orvex::db::Query* tabela() const;
     QMetaObject::Connection m_focoMeioPagamento;
+    QPointer<TF_FormaPagamentoPDV> m_lista;  // the list whose MainTable this editor works on
 };
 
 extern QPointer<TF_FormaPagamentoPDVDetalhe> F_FormaPagamentoPDVDetalhe;

@@ -22,6 +22,23 @@ int keyIndex(const QStringList& params, const QString& key) {
 }
 }  // namespace
 
+// A function registered on the host's connection only for its destroy callback: SQLite runs it
+// when the connection really closes (sqlite3_close, or the last statement of a zombie finalized),
+// and so tells the Database that the handle is gone before anything could touch it again.
+struct ConnectionWatch {
+    Database* owner;
+    static void noop(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }
+    static void destroyed(void* p) {
+        auto* w = static_cast<ConnectionWatch*>(p);
+        if (w->owner) w->owner->connectionGone();
+        delete w;
+    }
+};
+
+namespace {
+constexpr const char* kWatchName = "ORVEX_CONNECTION_WATCH";
+}  // namespace
+
 Database::Database(QObject* parent) : QObject(parent) {
     registry().append(this);
 }
@@ -65,6 +82,15 @@ void Database::attachHandle(const QString& engine, void* connection) {
     if (rc != SQLITE_OK)
         throw Error(QStringLiteral("Database %1: the host's database connection cannot be used: %2")
                         .arg(m_name, QString::fromUtf8(sqlite3_errstr(rc))));
+    auto* watch = new ConnectionWatch{nullptr};
+    if (sqlite3_create_function_v2(db, kWatchName, 0, SQLITE_UTF8, watch, &ConnectionWatch::noop, nullptr, nullptr,
+                                   &ConnectionWatch::destroyed) != SQLITE_OK) {
+        // SQLite has already run the destroy callback on failure.
+        throw Error(QStringLiteral("Database %1: the host's database connection cannot be used: %2")
+                        .arg(m_name, QString::fromUtf8(sqlite3_errmsg(db))));
+    }
+    watch->owner = this;
+    m_watch = watch;
     m_registered = registerOracleFunctions(db);
     // Oracle has no double-quoted text literals: a misspelt "COLUMN" must fail, not become a string.
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, -1, &m_previousDqs);
@@ -82,13 +108,31 @@ void Database::attachHandle(const QString& engine, void* connection) {
         sqlite3_finalize(st);
         return found;
     });
+    emit attached();
 }
 
 void Database::close() {
-    closeDatasets();
+    closeDatasets();  // finalizing the statements may be what lets a closed handle go
     if (!m_db) return;
     unregisterOracleFunctions(m_db, m_registered);
     if (m_previousDqs >= 0) sqlite3_db_config(m_db, SQLITE_DBCONFIG_DQS_DML, m_previousDqs, nullptr);
+    stopWatching();
+    m_registered.clear();
+    m_previousDqs = -1;
+    m_dialect.reset();
+    m_db = nullptr;
+}
+
+void Database::stopWatching() {
+    if (!m_watch) return;
+    m_watch->owner = nullptr;  // our own removal is not the host closing the handle
+    m_watch = nullptr;
+    sqlite3_create_function_v2(m_db, kWatchName, 0, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void Database::connectionGone() {
+    // The host closed its connection: forget it without a single call on it.
+    m_watch = nullptr;
     m_registered.clear();
     m_previousDqs = -1;
     m_dialect.reset();
@@ -122,6 +166,7 @@ void Database::rollback() {
 }
 
 void Database::closeDatasets() {
+    emit datasetsClosing();
     const QList<Query*> open = m_datasets;
     for (Query* q : open) q->close();
 }

@@ -25,6 +25,7 @@ private:
 };
 
 class Database : public QObject {
+    Q_OBJECT
 public:
     explicit Database(QObject* parent = nullptr);
     ~Database() override;
@@ -43,7 +44,9 @@ public:
 
     // Adopts the host's open connection; throws and stays closed when it cannot.
     void attachHandle(const QString& engine, void* connection);
-    void close();  // closes every dataset, then lets go of the handle (the host keeps it open)
+    // Closes every dataset, then lets go of the handle (the host keeps it open). A handle that
+    // the host has closed in the meantime is never touched again.
+    void close();
     bool connected() const { return m_db != nullptr; }
     sqlite3* handle() const;  // throws when not connected
 
@@ -63,10 +66,19 @@ public:
 
     static Database* find(const QString& name);
 
+signals:
+    // Before closeDatasets closes anything: owners of datasets keep what they want to bring back.
+    void datasetsClosing();
+    // After a handle was adopted: owners of datasets may open them again.
+    void attached();
+
 private:
     friend class Query;
+    friend struct ConnectionWatch;
     void addDataset(Query* q);
     void removeDataset(Query* q);
+    void connectionGone();
+    void stopWatching();
 
     QString m_name;
     sqlite3* m_db = nullptr;
@@ -74,6 +86,7 @@ private:
     int m_previousDqs = -1;
     std::unique_ptr<OracleDialect> m_dialect;
     QList<Query*> m_datasets;
+    struct ConnectionWatch* m_watch = nullptr;  // learns from SQLite when the host closes the handle
 };
 
 // A savepoint: statements inside it take effect together or not at all.

@@ -479,7 +479,13 @@ void Query::startInsert(bool atEnd) {
     m_eof = m_bof = false;
     emit rowsChanged();
     emit currentChanged();
-    if (afterInsert) afterInsert(*this);
+    // A new row whose defaults could not be set is not left behind as a blank row.
+    try {
+        if (afterInsert) afterInsert(*this);
+    } catch (...) {
+        cancel();
+        throw;
+    }
 }
 
 void Query::edit() {
@@ -601,6 +607,80 @@ UpdateStatus Query::updateStatus() const {
     if (m_cur < 0 || m_cur >= int(m_rows.size())) return UpdateStatus::Unmodified;
     const uint64_t slot = m_rows[size_t(m_cur)];
     return (slot & kEdited) ? m_edits[size_t(slot & ~kEdited)]->status : UpdateStatus::Unmodified;
+}
+
+// ---- an edit held across a reconnect ----
+
+bool Query::holdEdit() {
+    if (m_state != DataSetState::Edit && m_state != DataSetState::Insert) return false;
+    auto held = std::make_unique<HeldEdit>();
+    held->names = fieldNames();
+    held->values = m_buffer;
+    held->modified = m_bufferModified;
+    if (m_state == DataSetState::Insert) {
+        held->inserted = true;
+    } else {
+        const uint64_t slot = m_rows[size_t(m_cur)];
+        const EditRow* er = (slot & kEdited) ? m_edits[size_t(slot & ~kEdited)].get() : nullptr;
+        held->inserted = er && er->status == UpdateStatus::Inserted;
+        held->old = er ? er->old : m_bufferOld;
+    }
+    m_held = std::move(held);
+    return true;
+}
+
+void Query::resumeHeldEdit(const QStringList& keyFields) {
+    if (!m_held) return;
+    requireModifiable();
+    checkBrowseMode();
+    const std::unique_ptr<HeldEdit> held = std::move(m_held);
+    // The held values by the names of this opening's fields.
+    const auto columns = static_cast<size_t>(m_columns);
+    std::vector<QVariant> values(columns), old(columns);
+    std::vector<bool> modified(columns, false);
+    for (int i = 0; i < held->names.size(); ++i) {
+        const Field* f = findField(held->names[i]);
+        if (!f) continue;
+        values[size_t(f->index())] = held->values[size_t(i)];
+        modified[size_t(f->index())] = held->modified[size_t(i)];
+        if (!held->old.empty()) old[size_t(f->index())] = held->old[size_t(i)];
+    }
+    if (held->inserted) {
+        m_insertPos = std::max(m_cur, 0);
+        m_buffer = std::move(values);
+        m_bufferOld.assign(size_t(m_columns), QVariant());
+        m_bufferModified = std::move(modified);
+        setState(DataSetState::Insert);
+        m_cur = m_insertPos;
+        m_eof = m_bof = false;
+        emit rowsChanged();
+        emit currentChanged();
+        return;
+    }
+    std::vector<int> keys;
+    for (const QString& k : keyFields)
+        if (const Field* f = findField(k)) keys.push_back(f->index());
+    if (keys.empty()) throw Error(QStringLiteral("The record being edited cannot be found again: the query has no key"));
+    auto same = [&](int row) {
+        for (int c : keys) {
+            const FieldType t = m_fields[size_t(c)]->dataType();
+            if (Field::toText(storedValue(row, c), t) != Field::toText(old[size_t(c)], t)) return false;
+        }
+        return true;
+    };
+    for (int row = 0; row < int(m_rows.size()) || fetchOne(); ++row) {
+        if (!same(row)) continue;
+        m_eof = m_bof = false;
+        setCurrent(row);
+        m_buffer = std::move(values);
+        m_bufferOld = rowValues(row);
+        m_bufferModified = std::move(modified);
+        setState(DataSetState::Edit);
+        emit rowsChanged();
+        emit currentChanged();
+        return;
+    }
+    throw Error(QStringLiteral("Update failed: the record was changed or deleted by another user"));
 }
 
 // ---- cached updates ----

@@ -91,6 +91,15 @@ public:
     bool updatesPending() const { return !m_log.empty(); }
     UpdateStatus updateStatus() const;
 
+    // An edit kept across closing and opening the same statement again (the connection was
+    // given back): holdEdit() keeps the record being edited or inserted before the query closes,
+    // resumeHeldEdit() puts it back once the query is open, on the row whose key columns still
+    // hold the values it was read with (a new row is inserted again). Throws when that row is gone.
+    bool holdEdit();
+    bool hasHeldEdit() const { return m_held != nullptr; }
+    void dropHeldEdit() { m_held.reset(); }
+    void resumeHeldEdit(const QStringList& keyFields);
+
     // For grids: the value of a visible row (the record being inserted included).
     int visibleRowCount() const;
     QVariant rowValue(int row, int column) const;
@@ -116,6 +125,12 @@ private:
         bool logged = false;
     };
     static constexpr uint64_t kEdited = uint64_t(1) << 63;
+    struct HeldEdit {
+        bool inserted = false;  // not in the database yet
+        QStringList names;
+        std::vector<QVariant> values, old;
+        std::vector<bool> modified;
+    };
 
     Database& resolveDatabase();
     void bindParams(sqlite3_stmt* stmt, const Translation& tr, const std::function<QVariant(const QString&)>& value);
@@ -159,6 +174,7 @@ private:
     std::vector<bool> m_dateColumns;  // fields of date type: their stored text is read as QDateTime
     mutable int m_decodedRow = -1;
     mutable std::vector<QVariant> m_decoded;
+    std::unique_ptr<HeldEdit> m_held;
 };
 
 }  // namespace orvex::db

@@ -24,18 +24,27 @@ Application& Application::instance() {
     return app;
 }
 
-void Application::start() {
+bool Application::start() {
+    m_unavailable.clear();
     if (QCoreApplication::instance()) {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+            m_unavailable = QStringLiteral("the host's Qt application has no widgets (it is not a QApplication)");
+            return false;
+        }
         qAddPostRoutine(destroyBeforeQtGoes);
-        return;
+        return true;
     }
+    // The host's environment is left as it is: a window nobody can see would leave a modal call
+    // waiting for ever, so no display means no windows and a clear error at the entry points.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        std::fprintf(stderr, "forma_pagamento_pdv: no display; windows run on Qt's offscreen platform\n");
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        m_unavailable = QStringLiteral(
+            "there is no display to show the windows on (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are unset)");
+        return false;
     }
     new QApplication(g_argc, g_argv);
     m_ownQt = true;
+    return true;
 }
 
 void Application::shutdown() {

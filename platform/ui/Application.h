@@ -16,8 +16,12 @@ public:
 
     static Application& instance();
 
-    // Uses the host's Qt application when there is one, else creates one (offscreen when no display).
-    void start();
+    // Uses the host's Qt application when there is one, else creates one. With no display to
+    // show windows on (no DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) it creates none and
+    // returns false: windows cannot be made, and the caller says so.
+    bool start();
+    // Why windows cannot be made, or empty when they can.
+    QString unavailableReason() const { return m_unavailable; }
     // Destroys every window it owns, then the Qt application if it made it.
     void shutdown();
     bool ownsQtApplication() const { return m_ownQt; }
@@ -61,6 +65,7 @@ private:
     QPointer<QWidget> m_mainWindow;
     ExceptionHandler m_handler;
     bool m_ownQt = false;
+    QString m_unavailable;
 };
 
 // Shows the wait cursor while it lives; restored on every path.

@@ -112,6 +112,14 @@ void Form::closeEvent(QCloseEvent* e) {
     if (action == CloseAction::Free) deleteLater();
 }
 
+void Form::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && !m_escapeCloses) {
+        e->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
 void Form::reject() {
     close();
 }

@@ -29,6 +29,8 @@ public:
     std::function<void()> OnShow = [this] { FormShow(); };
     // Key preview: the window sees the keys typed in its controls first (FormKeyPress).
     void setKeyPreview(bool on);
+    // Whether Esc closes the window (a dialog's usual rule); a window without an Esc command turns it off.
+    void setEscapeCloses(bool on) { m_escapeCloses = on; }
 
 protected:
     virtual void FormShow() {}
@@ -48,6 +50,7 @@ protected:
     virtual void FormClose(CloseAction& action) { Q_UNUSED(action); }
 
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void reject() override;  // Esc and the close box go through the closing rules
     void done(int r) override;
 
@@ -55,6 +58,7 @@ private:
     bool m_keyPreview = false;
     int m_modalResult = 0;
     bool m_closing = false;
+    bool m_escapeCloses = true;
 };
 
 }  // namespace orvex::ui

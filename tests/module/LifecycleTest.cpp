@@ -109,15 +109,20 @@ TEST_F(LifecycleTest, DBSyncRefusesBadHandlesAndStaysClosed) {
     }
 }
 
-TEST_F(LifecycleTest, SecondDBSyncClosesTheOpenWindowsData) {
+TEST_F(LifecycleTest, SecondDBSyncClosesTheOpenWindowsDataAndTheListComesBack) {
     sync();
     module::openRegister(0, false);
     QPointer<TF_FormaPagamentoPDV> list = F_FormaPagamentoPDV;
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->MainTable->active());
+    bool closed = false;
+    QObject::connect(list->MainTable, &orvex::db::Query::stateChanged, list,
+                     [&] { closed = closed || !list->MainTable->active(); });
     sync("LANGUAGE=2");
-    EXPECT_FALSE(list->MainTable->active());
+    EXPECT_TRUE(closed);
     EXPECT_TRUE(DataModule_Library->Database1->connected());
+    EXPECT_TRUE(list->MainTable->active());  // the visible list reads its rows again on the new handle
+    EXPECT_EQ(list->MainTable->recordCount(), 9);
 }
 
 TEST_F(LifecycleTest, NonModalWindowsOutliveTheCall) {
