@@ -167,14 +167,16 @@ void TF_EntryGrid5::bindClick(orvex::ui::SpeedButton* b, std::function<void()> h
 void TF_EntryGrid5::GuardaEstado() {
     if (!MainTable->active()) return;
     m_reabrir = true;
-    // Text still in the focused edit box belongs to the record being edited.
-    if (auto* edit = dynamic_cast<orvex::ui::DBEditBase*>(QApplication::focusWidget())) {
-        try {
-            if (edit->link.dataSet() == MainTable && edit->link.editing()) edit->writeBack();
-        } catch (const std::exception&) {
-            // a text the field refuses stays in the edit box, as it would on leaving it
+    // Text still in an edit box bound to the list belongs to the record being edited.
+    for (QWidget* janela : QApplication::topLevelWidgets())
+        for (QLineEdit* linha : janela->findChildren<QLineEdit*>()) {
+            auto* edit = dynamic_cast<orvex::ui::DBEditBase*>(linha);
+            try {
+                if (edit && edit->link.dataSet() == MainTable && edit->link.editing()) edit->writeBack();
+            } catch (const std::exception&) {
+                // a text the field refuses stays in the edit box, as it would on leaving it
+            }
         }
-    }
     MainTable->holdEdit();
     m_criterios.clear();
     if (!Q_Criterio_Filtro2->active()) return;
