@@ -196,13 +196,17 @@ bool Query::fetchOne() {
 }
 
 void Query::fetchMore(int rows) {
+    const size_t before = m_rows.size();
     for (int i = 0; i < rows && fetchOne(); ++i) {
     }
+    if (m_rows.size() != before) emit rowsFetched();
 }
 
 void Query::fetchAll() {
+    const size_t before = m_rows.size();
     while (fetchOne()) {
     }
+    if (m_rows.size() != before) emit rowsFetched();
 }
 
 int Query::fetchedCount() const {

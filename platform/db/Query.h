@@ -115,6 +115,7 @@ signals:
     void rowsChanged();
     void currentChanged();
     void fieldChanged(int column);
+    void rowsFetched();  // more rows were read from the statement (not by the one who asked)
 
 private:
     struct EditRow {

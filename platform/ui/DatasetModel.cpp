@@ -8,6 +8,8 @@ DatasetModel::DatasetModel(db::Query* query, QObject* parent) : QAbstractTableMo
     connect(query, &db::Query::rowsChanged, this, &DatasetModel::reload);
     connect(query, &db::Query::stateChanged, this, &DatasetModel::reload);
     connect(query, &db::Query::currentChanged, this, &DatasetModel::syncRowCount);
+    // Rows read by someone else (a transaction finishing pending reads) reach the grid too.
+    connect(query, &db::Query::rowsFetched, this, &DatasetModel::syncRowCount);
     connect(query, &db::Query::fieldChanged, this, [this](int) {
         if (!m_query || m_query->recNo() < 0) return;
         emit dataChanged(index(m_query->recNo(), 0), index(m_query->recNo(), columnCount() - 1));

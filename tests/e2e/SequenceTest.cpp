@@ -4,6 +4,7 @@
 // them), and the database holds no row that a step did not save.
 // ORVEX_SEQ_SEEDS="1,2,3" and ORVEX_SEQ_STEPS=200 choose the runs (scripts/sequence runs more).
 #include <QComboBox>
+#include <cstdio>
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QSet>
@@ -52,6 +53,7 @@ public:
             m_acting = nullptr;
             m_staleTarget = false;
             const int op = pick(100);
+            if (m_verbose) std::printf("step %d: operation %d, %d lists\n", m_step, op, int(m_lists.size()));
             doStep(op);
             QTest::qWait(5);
             check();
@@ -63,6 +65,8 @@ public:
         }
         poll.stop();
         if (m_module.lib) m_module.libExit();
+        std::printf("seed %u: %d steps, %d rows written, %d deleted, %d reconnects, %d editor sessions\n", m_seed,
+                    m_steps, m_written, m_deleted, m_reconnects, m_editorSessions);
     }
 
 private:
@@ -142,6 +146,7 @@ private:
         // A row another window deleted may fail to save or delete: the error dialog is then expected.
         m_staleTarget = l.foreignDeleted.contains(target);
         const int c = pick(100);
+        if (m_verbose) std::printf("  list command %d on a list of %d rows\n", c, rows);
         if (c < 25) {
             button(w, "B_Novo")->click();
         } else if (c < 50) {
@@ -170,6 +175,7 @@ private:
     }
 
     void reconnect(bool newConnection) {
+        ++m_reconnects;
         sqlite3* old = newConnection ? m_host.reconnect() : nullptr;
         m_module.dbSync(0, &m_host.handle, "LANGUAGE=1");
         if (old && pick(2)) host::EmbeddedDatabase::close(old);  // the host lets its old connection go
@@ -225,6 +231,7 @@ private:
     }
 
     void editorScript(QWidget* ed) {
+        ++m_editorSessions;
         m_promptCount = 0;
         auto* desc = ed->findChild<QLineEdit*>("dbedtDescricao");
         const QString mine = QStringLiteral("R%1S%2N%3").arg(m_seed).arg(m_step).arg(m_typed.size());
@@ -250,6 +257,7 @@ private:
         }
         if (pick(6) == 0) reconnect(pick(2) == 0);  // the host reconnects while the editor is open
         const int end = pick(3);
+        if (m_verbose) std::printf("  editor: %d reconnects so far, ending %d\n", m_reconnects, end);
         if (end == 0) button(ed, "B_Grava")->click();
         else if (end == 1 && button(ed, "B_Novo")->isEnabled()) button(ed, "B_Novo")->click();
         for (int tries = 0; ed->isVisible() && tries < 6; ++tries) button(ed, "B_Sair")->click();
@@ -289,6 +297,8 @@ private:
         for (auto it = m_before.begin(); it != m_before.end(); ++it)
             if (!now.contains(it.key())) deleted << it.key();
         // Nothing reaches the database that this step did not save.
+        m_written += int(inserted.size() + modified.size());
+        m_deleted += int(deleted.size());
         for (qint64 c : inserted)
             EXPECT_TRUE(m_typed.contains(now[c]))
                 << where().toStdString() << "row " << c << " \"" << now[c].toStdString() << "\" written unasked";
@@ -318,7 +328,8 @@ private:
             for (auto it = now.begin(); it != now.end(); ++it)
                 if (it.value().startsWith(l.prefix) && !shown.contains(it.key()))
                     EXPECT_TRUE(l.foreignInserted.contains(it.key()) || l.foreignModified.contains(it.key()))
-                        << where().toStdString() << "a list misses row " << it.key();
+                        << where().toStdString() << "a list misses row " << it.key() << " (it shows "
+                        << shown.size() << " rows, filter \"" << l.prefix.toStdString() << "\")";
         }
     }
 
@@ -338,6 +349,8 @@ private:
     ListState* m_filterList = nullptr;
     std::function<void(QWidget*)> m_modalScript;
     std::vector<sqlite3*> m_oldConnections;
+    const bool m_verbose = qEnvironmentVariableIsSet("ORVEX_SEQ_VERBOSE");
+    int m_written = 0, m_deleted = 0, m_reconnects = 0, m_editorSessions = 0;
 
 public:
     ~Sequence() {
