@@ -8,7 +8,16 @@
 #include "framework/C_PesquisaGlobal5.h"
 #include "framework/U_Erro.h"
 #include "include/forma_pagamento_pdv.h"
+#include "integration/InvoiceCareServices1.h"
+#include "integration/U_AverbacaoSeguroATM.h"
 #include "integration/U_ISDM_LogsIntegracaoPDVOffline.h"
+#include "integration/U_MapeamentoDadosPlugBoleto.h"
+#include "integration/WSIntegracaoRavex.h"
+#include "integration/WSIntegracaoSafeTrace.h"
+#include "integration/WS_CEP.h"
+#include "integration/WS_SEFAZ.h"
+#include "integration/u_webservice.h"
+#include "integration/u_webservice_bde.h"
 #include "module/U_Datamodule_Library.h"
 #include "payment/U_FormaPagamentoPDV.h"
 #include "platform/core/FormatSettings.h"
@@ -91,7 +100,18 @@ void load() {
     if (g_state != State::Unloaded) return;
     Application& app = Application::instance();
     app.start();
-    RegistraIsDM();  // load-time registrations come before the shared windows
+    // Load-time registrations come before the shared windows: the terminal service, the service
+    // declarations in their order, then the boleto mapping tables.
+    RegistraIsDM();
+    RegistraWS_CEP();
+    RegistraWS_SEFAZ();
+    RegistraInvoiceCareServices1();
+    RegistraU_AverbacaoSeguroATM();
+    RegistraWSIntegracaoRavex();
+    RegistraWSIntegracaoSafeTrace();
+    Registrau_webservice();
+    Registrau_webservice_bde();
+    CriaMapeamentoPlugBoleto();
     F_PesquisaGlobal = app.own(new TF_PesquisaGlobal());
     F_PesquisaGlobal2 = app.own(new TF_PesquisaGlobal2());
     F_PesquisaGlobal5 = app.own(new TF_PesquisaGlobal5());
@@ -111,6 +131,7 @@ void unload() {
     F_PesquisaGlobal5 = nullptr;
     F_Erro = nullptr;
     DataModule_Library = nullptr;
+    LiberaMapeamentoPlugBoleto();  // the service declarations stay registered
     g_state = State::Unloaded;
 }
 
