@@ -235,6 +235,27 @@ TEST_F(ChamadaServicoTest, RecordsWithTheirOwnItemNamesAndAFault) {
     }
 }
 
+TEST_F(ChamadaServicoTest, RpcEncodedDoublesBooleansAndAnOperationWithoutResult) {
+    PEER_OR_SKIP(isdm, "soap_peer_isdm");
+    const ServiceClient c = ServiceClient::registered("u_webservice", "IsDM", isdm->url());
+    EXPECT_EQ(c.call("CupomRecepcao", {"<cupom/>", 12, 0.1}).result.toString(),
+              "pdv=12 fila=0.10000000000000001 xml=<cupom/>");
+    EXPECT_EQ(c.call("atualizaformaemissao", {"3", "A4", "", "NORMAL", ""}).result, QVariant(true));
+    EXPECT_EQ(c.call("atualizaformaemissao", {"3", "A4", "", "CONTINGENCIA", ""}).result, QVariant(false));
+    EXPECT_DOUBLE_EQ(c.call("LimiteCredito", {"42"}).result.toDouble(), 1234.56);
+    EXPECT_DOUBLE_EQ(c.call("LimiteCredito", {"grande"}).result.toDouble(), 1e15);
+    try {
+        c.call("LimiteCredito", {""});
+        FAIL() << "a fault was taken for an answer";
+    } catch (const SoapFault& f) {
+        EXPECT_EQ(f.faultString, "Cliente nao informado");
+        EXPECT_TRUE(f.faultCode.endsWith("Server")) << f.faultCode.toStdString();
+    }
+    const CallResult nada = c.call("RecepcaoDadosIntegracao", {"<dados>ç</dados>"});
+    EXPECT_FALSE(nada.result.isValid());
+    EXPECT_EQ(c.call("FechamentoCaixaConsulta", {""}).result.toString(), "<dados>ç</dados>");
+}
+
 TEST_F(ChamadaServicoTest, ValuesInTheirXmlSchemaForms) {
     struct Caso {
         const char* type;
