@@ -203,6 +203,12 @@ private:
         if (v.isValid() && !v.canConvert<Record>())
             throw Error(QStringLiteral("%1: a record %2 was expected").arg(path, t.name));
         const Record r = v.value<Record>();
+        if (!r.type().isEmpty() && r.type() != t.name) {
+            const RemotableType* given = Registry::instance().type(r.type(), m_iface.module);
+            if (!given || given->xmlName != t.xmlName || given->nameSpace != t.nameSpace)
+                throw Error(
+                    QStringLiteral("%1: a record %2 was given where %3 is expected").arg(path, r.type(), t.name));
+        }
         for (const QString& f : r.assignedFields()) {
             bool known = false;
             for (const FieldDecl& d : t.fields) known = known || d.name == f;
@@ -233,7 +239,7 @@ private:
 
     void list(QString open, const QString& name, const RemotableType& t, const QVariant& v, const QString& path,
               const QString& itemName) {
-        if (v.isValid() && v.typeId() != QMetaType::QVariantList)
+        if (v.isValid() && v.typeId() != QMetaType::QVariantList && v.typeId() != QMetaType::QStringList)
             throw Error(QStringLiteral("%1: a list %2 was expected").arg(path, t.name));
         const QVariantList items = v.toList();
         QString itemNs = t.nameSpace, itemXml = t.itemType;

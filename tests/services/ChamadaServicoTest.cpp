@@ -173,6 +173,9 @@ TEST_F(ChamadaServicoTest, DocumentLiteralRecordWithNestedListsAndUnassignedOpti
     Record errado = viagem(true);
     errado.set("NaoExiste", 1);
     EXPECT_THROW(c.call("ImportarViagem", {"l", "s", v(errado)}), orvex::Error);
+    // So is a record of another type, or a list where a record goes.
+    EXPECT_THROW(c.call("ImportarViagem", {"l", "s", v(rec("Pessoa", {{"Nome", "x"}}))}), orvex::Error);
+    EXPECT_THROW(c.call("ImportarViagem", {"l", "s", QVariantList{}}), orvex::Error);
 }
 
 TEST_F(ChamadaServicoTest, DocumentLiteralListResultWithNestedListsDecimalsAndDates) {
@@ -292,6 +295,23 @@ TEST_F(ChamadaServicoTest, ValuesInTheirXmlSchemaForms) {
         else
             EXPECT_THROW(lexicalForm(c.type, c.value), orvex::Error);
     }
+}
+
+TEST_F(ChamadaServicoTest, VariantsGoWithTheirTypeAndComeBackAsInOutParameters) {
+    const InvokableInterface* pdv = Registry::instance().interface("U_ISDM_LogsIntegracaoPDVOffline", "IsDM");
+    const Operation* op = pdv->operation("AS_GetParams");
+    const QString req = QString::fromUtf8(buildRequest(*pdv, *op, {"Provedor", 5}));
+    EXPECT_TRUE(req.contains("<ProviderName xsi:type=\"xsd:string\">Provedor</ProviderName>")) << req.toStdString();
+    EXPECT_TRUE(req.contains("<OwnerData xsi:type=\"xsd:int\">5</OwnerData>"));
+    EXPECT_TRUE(req.contains("SOAP-ENV:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\""));
+    const CallResult r = readResponse(
+        *pdv, *op,
+        "<E:Envelope xmlns:E=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+        "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xmlns:xsd=\"http://www.w3.org/2001/XMLSchema\">"
+        "<E:Body><n:AS_GetParamsResponse xmlns:n=\"urn:u_sDM-IsDM\"><return xsi:type=\"xsd:boolean\">true</return>"
+        "<OwnerData xsi:type=\"xsd:double\">2.5</OwnerData></n:AS_GetParamsResponse></E:Body></E:Envelope>");
+    EXPECT_EQ(r.result, QVariant(true));
+    EXPECT_EQ(r.out.value("OwnerData"), QVariant(2.5));
 }
 
 TEST_F(ChamadaServicoTest, TheTransportKeepsItsRules) {
