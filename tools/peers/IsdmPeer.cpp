@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <string>
 
-// clang-format off: the generated header comes first, then its namespace table, then the loop.
+// The generated header comes first, then its namespace table, then the serving loop.
+// clang-format off
 #include "IsDMbinding.nsmap"
 #include "PeerMain.h"
 #include "soapH.h"

@@ -3,7 +3,8 @@
 // the nested lists, which optional fields were present) and carry nested lists back.
 #include <string>
 
-// clang-format off: the generated header comes first, then its namespace table, then the loop.
+// The generated header comes first, then its namespace table, then the serving loop.
+// clang-format off
 #include "soapH.h"
 #include "SiviraFullWebServiceSoapbinding.nsmap"
 #include "PeerMain.h"
