@@ -72,6 +72,12 @@ const RemotableType* Registry::type(const QString& name, const QString& module) 
     return first;
 }
 
+const RemotableType* Registry::typeByXmlName(const QString& nameSpace, const QString& xmlName) const {
+    for (const RemotableType& t : m_types)
+        if (t.nameSpace == nameSpace && t.xmlName == xmlName) return &t;
+    return nullptr;
+}
+
 bool Registry::isRegistered(const QString& module) const {
     for (const InvokableInterface& i : m_interfaces)
         if (i.module == module) return true;

@@ -78,6 +78,8 @@ public:
     const InvokableInterface* interface(const QString& module, const QString& name) const;
     // The type of that name declared by the module, else the first of that name.
     const RemotableType* type(const QString& name, const QString& module = {}) const;
+    // The first type registered under that XML name in that namespace (twins share one).
+    const RemotableType* typeByXmlName(const QString& nameSpace, const QString& xmlName) const;
     bool isRegistered(const QString& module) const;
 
 private:

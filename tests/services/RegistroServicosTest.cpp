@@ -193,6 +193,9 @@ TEST_F(RegistroServicosTest, RecordAndListTypesWithTheirXmlNamesFlagsAndItemName
                                   "ArrayOfNotaEntregue", "ArrayOfIndicadores", "ArrayOfNotaFiscal", "ArrayOfItem",
                                   "ArrayOfItemDevolucao", "ArrayOfRetornoDevolucao2", "ArrayOfRetornoDevolucao"}));
     EXPECT_EQ(type("ArrayOfAnomalia2").itemType, "Anomalia");
+    EXPECT_EQ(Registry::instance().typeByXmlName(ravexNs, "Retorno")->name, "Retorno2");
+    EXPECT_EQ(Registry::instance().typeByXmlName(ravexNs, "ArrayOfNotaEntregue")->name, "ArrayOfNotaEntregue2");
+    EXPECT_EQ(Registry::instance().typeByXmlName("urn:ActionWebService", "CepStruct")->name, "CepStruct");
 
     // Fields in order, optional exactly when string, list or record.
     const RemotableType& viagem = type("Viagem");
