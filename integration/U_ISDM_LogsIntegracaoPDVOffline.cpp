@@ -4,6 +4,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
+#include "platform/soap/SoapDeclarations.h"
 #include "platform/ui/MessageDialogs.h"
 
 namespace {
@@ -56,13 +57,24 @@ orvex::soap::Limits& LimitesWebServicePDV() {
 }
 
 void RegistraIsDM() {
-    registro() = std::make_unique<RegistroIsDM>(
-        RegistroIsDM{QStringLiteral("{8A5B0E05-478B-4B76-9DA2-1ACC24122093}"),
-                     QStringLiteral("urn:u_sDM-IsDM"),
-                     QStringLiteral("utf-8"),
-                     QStringLiteral("urn:u_sDM-IsDM#%operationName%"),
-                     {"AS_ApplyUpdates", "AS_GetRecords", "AS_DataRequest", "AS_GetProviderNames", "AS_GetParams",
-                      "AS_RowRequest", "AS_Execute", "statusWS", "RecepcaoFechamento", "CaixaAbertoConsulta"}});
+    using namespace orvex::soap;
+    InvokableInterface i{QStringLiteral("U_ISDM_LogsIntegracaoPDVOffline"),
+                         QStringLiteral("IsDM"),
+                         QStringLiteral("{8A5B0E05-478B-4B76-9DA2-1ACC24122093}"),
+                         QStringLiteral("urn:u_sDM-IsDM"),
+                         QStringLiteral("urn:u_sDM-IsDM#%operationName%"),
+                         QStringLiteral("utf-8"),
+                         Style::Rpc,
+                         dataProviderOperations()};
+    i.operations << op("statusWS", "", "boolean")
+                 << op("RecepcaoFechamento", "PacoteFechamento:string Id_Fechamento:double", "string")
+                 << op("CaixaAbertoConsulta", "Sequencial_PDV:double", "string");
+    Registry::instance().registerInterface(i);  // a second load finds it there
+    const InvokableInterface* r = Registry::instance().interface(i.module, i.name);
+    QStringList operacoes;
+    for (const Operation& o : r->operations) operacoes << o.name;
+    registro() =
+        std::make_unique<RegistroIsDM>(RegistroIsDM{r->guid, r->nameSpace, r->encoding, r->soapAction, operacoes});
 }
 
 const RegistroIsDM* IsDMRegistrado() {

@@ -8,7 +8,16 @@
 #include "framework/C_PesquisaGlobal5.h"
 #include "framework/U_Erro.h"
 #include "include/forma_pagamento_pdv.h"
+#include "integration/InvoiceCareServices1.h"
+#include "integration/U_AverbacaoSeguroATM.h"
 #include "integration/U_ISDM_LogsIntegracaoPDVOffline.h"
+#include "integration/U_MapeamentoDadosPlugBoleto.h"
+#include "integration/WSIntegracaoRavex.h"
+#include "integration/WSIntegracaoSafeTrace.h"
+#include "integration/WS_CEP.h"
+#include "integration/WS_SEFAZ.h"
+#include "integration/u_webservice.h"
+#include "integration/u_webservice_bde.h"
 #include "module/U_Datamodule_Library.h"
 #include "payment/U_FormaPagamentoPDV.h"
 #include "platform/core/FormatSettings.h"
@@ -94,7 +103,18 @@ bool clocksDiffer(const QDateTime& server, const QDateTime& local) {
 void load() {
     if (g_state != State::Unloaded) return;
     Application& app = Application::instance();
+    // Load-time registrations come before the shared windows: the terminal service, the service
+    // declarations in their order, then the boleto mapping tables.
     RegistraIsDM();
+    RegistraWS_CEP();
+    RegistraWS_SEFAZ();
+    RegistraInvoiceCareServices1();
+    RegistraU_AverbacaoSeguroATM();
+    RegistraWSIntegracaoRavex();
+    RegistraWSIntegracaoSafeTrace();
+    Registrau_webservice();
+    Registrau_webservice_bde();
+    CriaMapeamentoPlugBoleto();
     if (!app.start()) {
         // Nothing to show windows on: the entry points report it instead of waiting on a window
         // that nobody can see.
@@ -102,7 +122,7 @@ void load() {
         g_state = State::Loaded;
         return;
     }
-    g_loadFailure.clear();  // load-time registrations come before the shared windows
+    g_loadFailure.clear();
     F_PesquisaGlobal = app.own(new TF_PesquisaGlobal());
     F_PesquisaGlobal2 = app.own(new TF_PesquisaGlobal2());
     F_PesquisaGlobal5 = app.own(new TF_PesquisaGlobal5());
@@ -114,19 +134,18 @@ void load() {
 
 void unload() {
     if (g_state == State::Unloaded) return;
-    if (!g_loadFailure.isEmpty()) {
-        g_loadFailure.clear();
-        g_state = State::Unloaded;
-        return;
+    if (g_loadFailure.isEmpty()) {  // windows were made: they go with the application
+        Application& app = Application::instance();
+        app.restoreDefaultExceptionHandler();
+        app.shutdown();
+        F_PesquisaGlobal = nullptr;
+        F_PesquisaGlobal2 = nullptr;
+        F_PesquisaGlobal5 = nullptr;
+        F_Erro = nullptr;
+        DataModule_Library = nullptr;
     }
-    Application& app = Application::instance();
-    app.restoreDefaultExceptionHandler();
-    app.shutdown();
-    F_PesquisaGlobal = nullptr;
-    F_PesquisaGlobal2 = nullptr;
-    F_PesquisaGlobal5 = nullptr;
-    F_Erro = nullptr;
-    DataModule_Library = nullptr;
+    g_loadFailure.clear();
+    LiberaMapeamentoPlugBoleto();  // the service declarations stay registered
     g_state = State::Unloaded;
 }
 
