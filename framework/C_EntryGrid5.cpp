@@ -125,7 +125,9 @@ TF_EntryGrid5::TF_EntryGrid5(QWidget* parent) : orvex::ui::Form(parent) {
     for (const auto& [entry, texts] : dialog) t->addDialogText(entry, texts);
     t->apply(t->language());
 
+    bindClick(B_Novo, [this] { B_NovoClick(); });
     bindClick(B_Altera, [this] { B_AlteraClick(); });
+    bindClick(B_Localiza, [this] { B_LocalizaClick(); });
     bindClick(B_Exclui, [this] { B_ExcluiClick(); });
     bindClick(B_Filtro, [this] { B_FiltroClick(); });
     bindClick(B_Print, [this] { B_PrintClick(); });

@@ -54,8 +54,11 @@ public:
     // The columns that identify a row of the list: the OLD_ parameters of its modify statement.
     QStringList CamposChave() const;
 
+    // The record commands: nothing in the shell; a derived list supplies them (the base first).
+    virtual void B_NovoClick() {}
     virtual void B_AlteraClick() {}
     virtual void B_ExcluiClick() {}
+    virtual void B_LocalizaClick() {}
     virtual void B_FiltroClick();
     virtual void B_PrintClick();
     virtual void B_SairClick() { Close(); }

@@ -14,119 +14,54 @@
 
 QPointer<TF_FormaPagamentoPDV> F_FormaPagamentoPDV;
 
-QStringList TF_FormaPagamentoPDV::listSql() {
-    return {QStringLiteral("SELECT /*PRG# 9065*/ * FROM( "),
-            QStringLiteral("SELECT FP.*,"),
-            QStringLiteral("EC.DESCRICAO ESPECIE_COBRANCA,"),
-            QStringLiteral("TB.DESCRICAO TIPO_BAIXA"),
-            QStringLiteral("FROM ORVEX_PDV.FORMA_PAGAMENTO FP,"),
-            QStringLiteral("ORVEX_FIN.ESPECIE_COBRANCA EC,"),
-            QStringLiteral("ORVEX_FIN.TIPO_BAIXA TB"),
-            QStringLiteral("WHERE FP.ID_ESPECIE_COBRANCA = EC.ID_ESPECIE_COBRANCA(+)"),
-            QStringLiteral("AND FP.CODIGO_TIPO_BAIXA   = TB.CODIGO_TIPO_BAIXA(+)"),
-            QStringLiteral("ORDER BY FP.CODIGO_FORMA_PAGAMENTO"),
-            QStringLiteral(")")};
+const DescricaoCadastro& TF_FormaPagamentoPDV::descricao() {
+    static const DescricaoCadastro d = [] {
+        DescricaoCadastro d;
+        d.tabela = QStringLiteral("ORVEX_PDV.FORMA_PAGAMENTO");
+        d.apelido = QStringLiteral("FP");
+        d.comentario = QStringLiteral("/*PRG# 9065*/");
+        d.chave = QStringLiteral("ID_FORMA_PAGAMENTO");
+        d.sequencia = QStringLiteral("ORVEX_PDV.SQ_FORMA_PAGAMENTO");
+        d.codigo = QStringLiteral("CODIGO_FORMA_PAGAMENTO");
+        d.maiorCodigoSistema = 6;
+        d.colunas = QStringList{"ID_FORMA_PAGAMENTO",          "CODIGO_FORMA_PAGAMENTO",  "DESCRICAO",
+                                "TIPO_PAGAMENTO",              "ATIVO",                   "ID_ESPECIE_COBRANCA",
+                                "CODIGO_HISTORICO_BANCARIO",   "CODIGO_TIPO_BAIXA",       "CODIGO_FORMA_PGTO_SEFAZ",
+                                "INCLUIR_NO_FECHAMENTO",       "DESC_MEIO_PAGAMENTO_SEFAZ", "LIQUIDA_TITULO_DATA_EMISSAO"};
+        d.juncoes = {{"ORVEX_FIN.ESPECIE_COBRANCA", "EC", "ID_ESPECIE_COBRANCA", "ID_ESPECIE_COBRANCA", "DESCRICAO",
+                      "ESPECIE_COBRANCA"},
+                     {"ORVEX_FIN.TIPO_BAIXA", "TB", "CODIGO_TIPO_BAIXA", "CODIGO_TIPO_BAIXA", "DESCRICAO", "TIPO_BAIXA"}};
+        d.grade = {{"CODIGO_FORMA_PAGAMENTO", QStringLiteral("Código"), 90},
+                   {"DESCRICAO", QStringLiteral("Descrição"), 433}};
+        d.padroes = {{"ATIVO", 1}, {"INCLUIR_NO_FECHAMENTO", 1}, {"CODIGO_FORMA_PGTO_SEFAZ", QStringLiteral("99")},
+                     {"LIQUIDA_TITULO_DATA_EMISSAO", 0}};
+        return d;
+    }();
+    return d;
 }
 
-TF_FormaPagamentoPDV::TF_FormaPagamentoPDV(QWidget* parent) : TF_EntryGrid5(parent) {
+TF_FormaPagamentoPDV::TF_FormaPagamentoPDV(QWidget* parent)
+    : TF_Cadastro(descricao(), QStringLiteral("cxGrdFormaPgto"), parent) {
     setObjectName(QStringLiteral("F_FormaPagamentoPDV"));
     setWindowTitle(QStringLiteral("Forma de Pagamento"));
     resize(549, 319);
-    MainTable->setSql(listSql());
-    UPD_MainTable->modifySql = {QStringLiteral("update ORVEX_PDV.FORMA_PAGAMENTO"),
-                                QStringLiteral("set"),
-                                QStringLiteral("  ID_FORMA_PAGAMENTO = :ID_FORMA_PAGAMENTO,"),
-                                QStringLiteral("  CODIGO_FORMA_PAGAMENTO = :CODIGO_FORMA_PAGAMENTO,"),
-                                QStringLiteral("  DESCRICAO = :DESCRICAO,"),
-                                QStringLiteral("  TIPO_PAGAMENTO = :TIPO_PAGAMENTO,"),
-                                QStringLiteral("  ATIVO = :ATIVO,"),
-                                QStringLiteral("  ID_ESPECIE_COBRANCA = :ID_ESPECIE_COBRANCA,"),
-                                QStringLiteral("  CODIGO_HISTORICO_BANCARIO = :CODIGO_HISTORICO_BANCARIO,"),
-                                QStringLiteral("  CODIGO_TIPO_BAIXA = :CODIGO_TIPO_BAIXA,"),
-                                QStringLiteral("  CODIGO_FORMA_PGTO_SEFAZ = :CODIGO_FORMA_PGTO_SEFAZ,"),
-                                QStringLiteral("  INCLUIR_NO_FECHAMENTO = :INCLUIR_NO_FECHAMENTO,"),
-                                QStringLiteral("  DESC_MEIO_PAGAMENTO_SEFAZ = :DESC_MEIO_PAGAMENTO_SEFAZ,"),
-                                QStringLiteral("  LIQUIDA_TITULO_DATA_EMISSAO = :LIQUIDA_TITULO_DATA_EMISSAO"),
-                                QStringLiteral("where"),
-                                QStringLiteral("  ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO")};
-    UPD_MainTable->insertSql = {
-        QStringLiteral("insert into ORVEX_PDV.FORMA_PAGAMENTO"),
-        QStringLiteral("  (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, DESCRICAO, TIPO_PAGAMENTO, ATIVO, "
-                       "ID_ESPECIE_COBRANCA, CODIGO_HISTORICO_BANCARIO, CODIGO_TIPO_BAIXA, CODIGO_FORMA_PGTO_SEFAZ, "
-                       "INCLUIR_NO_FECHAMENTO, DESC_MEIO_PAGAMENTO_SEFAZ, LIQUIDA_TITULO_DATA_EMISSAO)"),
-        QStringLiteral("values"),
-        QStringLiteral("  (:ID_FORMA_PAGAMENTO, :CODIGO_FORMA_PAGAMENTO, :DESCRICAO, :TIPO_PAGAMENTO, :ATIVO, "
-                       ":ID_ESPECIE_COBRANCA, :CODIGO_HISTORICO_BANCARIO, :CODIGO_TIPO_BAIXA, "
-                       ":CODIGO_FORMA_PGTO_SEFAZ, :INCLUIR_NO_FECHAMENTO, :DESC_MEIO_PAGAMENTO_SEFAZ, "
-                       ":LIQUIDA_TITULO_DATA_EMISSAO)")};
-    UPD_MainTable->deleteSql = {QStringLiteral("delete from ORVEX_PDV.FORMA_PAGAMENTO"), QStringLiteral("where"),
-                                QStringLiteral("  ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO")};
-    MainTable->afterInsert = [this](orvex::db::Query&) { MainTableAfterInsert(); };
-    MainTable->beforeDelete = [this](orvex::db::Query&) { MainTableBeforeDelete(); };
-
-    cxGrdFormaPgto = new orvex::ui::DBGrid(ClientArea);
-    cxGrdFormaPgto->setObjectName(QStringLiteral("cxGrdFormaPgto"));
-    cxGrdFormaPgto->setDataSource(DS_MainTable);
-    cxGrdFormaPgtoDBTV1 = cxGrdFormaPgto->datasetModel();
-    cxGrdFormaPgtoDBTV1->setObjectName(QStringLiteral("cxGrdFormaPgtoDBTV1"));
-    cxGrdFormaPgtoDBTV1->setFieldColumns({QStringLiteral("CODIGO_FORMA_PAGAMENTO"), QStringLiteral("DESCRICAO")},
-                                         {QStringLiteral("Código"), QStringLiteral("Descrição")});
-    cxGrdFormaPgto->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxGrdFormaPgto->verticalHeader()->hide();
-    cxGrdFormaPgto->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-    cxGrdFormaPgto->OnTitleClick = [this](int column) { CliqueTitulo(cxGrdFormaPgto, column); };
-    connect(cxGrdFormaPgto, &QAbstractItemView::doubleClicked, this,
-            [this] { orvex::ui::Application::instance().guard([this] { cxGrdFormaPgtoDBTV1DblClick(); }); });
-    ClientArea->layout()->addWidget(cxGrdFormaPgto);
-    connect(cxGrdFormaPgtoDBTV1, &QAbstractItemModel::modelReset, this, [this] {
-        cxGrdFormaPgto->setColumnWidth(0, 90);
-        cxGrdFormaPgto->setColumnWidth(1, 433);
-    });
-
-    bindClick(B_Novo, [this] { B_NovoClick(); });
-    B_Localiza->setVisible(false);
+    cxGrdFormaPgto = Grade;
+    cxGrdFormaPgtoDBTV1 = VisaoGrade;
     B_Print->setVisible(false);
-
     MainTable->beforePost = [this](orvex::db::Query&) { MainTableBeforePost(); };
 
     // The editor lives with the list and is released with it; the module-wide reference names
     // the newest one only.
     Detalhe = new TF_FormaPagamentoPDVDetalhe();
     Detalhe->ligaLista(this);
+    DefineEditor(Detalhe);
     F_FormaPagamentoPDVDetalhe = Detalhe;
 }
 
-TF_FormaPagamentoPDV::~TF_FormaPagamentoPDV() {
-    delete Detalhe.data();  // before the data source its controls are bound to
-    try {
-        MainTable->close();
-    } catch (...) {
-    }
-}
+TF_FormaPagamentoPDV::~TF_FormaPagamentoPDV() = default;
 
-void TF_FormaPagamentoPDV::cxGrdFormaPgtoDBTV1DblClick() {
-    GaranteAberta();
-    B_Altera->click();
-}
-
-void TF_FormaPagamentoPDV::MainTableAfterInsert() {
-    MainTable->fieldByName(QStringLiteral("ID_FORMA_PAGAMENTO"))
-        .setAsFloat(ProximoSequence(QStringLiteral("ORVEX_PDV.SQ_FORMA_PAGAMENTO")));
-    MainTable->fieldByName(QStringLiteral("CODIGO_FORMA_PAGAMENTO"))
-        .setAsFloat(
-            ProximoCodigo(QStringLiteral("CODIGO_FORMA_PAGAMENTO"), QStringLiteral("ORVEX_PDV.FORMA_PAGAMENTO")));
-    MainTable->fieldByName(QStringLiteral("ATIVO")).setAsInteger(1);
-    MainTable->fieldByName(QStringLiteral("INCLUIR_NO_FECHAMENTO")).setAsInteger(1);
-    MainTable->fieldByName(QStringLiteral("CODIGO_FORMA_PGTO_SEFAZ")).setAsString(QStringLiteral("99"));
-    MainTable->fieldByName(QStringLiteral("LIQUIDA_TITULO_DATA_EMISSAO")).setAsInteger(0);
-}
-
-void TF_FormaPagamentoPDV::MainTableBeforeDelete() {
-    if (MainTable->fieldByName(QStringLiteral("CODIGO_FORMA_PAGAMENTO")).asInteger() <= 6) {
-        orvex::ui::warningBox(QStringLiteral("Exclusão não Permitida !\rRegistro Padrão do Sistema."),
-                              QStringLiteral(" Atenção "));
-        throw orvex::Abort();
-    }
+bool TF_FormaPagamentoPDV::OperacaoPermitida() {
+    return !OperacaoBloqueadaPDV(0);
 }
 
 namespace {
@@ -241,19 +176,4 @@ void TF_FormaPagamentoPDV::MainTableBeforePost() {
         if (editor) editor->dbedtTipoBaixa->setFocus();
         recusa();
     }
-}
-
-// Each record operation is first cleared by the point-of-sale guard (company 0: every company).
-void TF_FormaPagamentoPDV::B_NovoClick() {
-    if (!OperacaoBloqueadaPDV(0)) Detalhe->NovoRegistro(MainTable);
-}
-
-void TF_FormaPagamentoPDV::B_AlteraClick() {
-    TF_EntryGrid5::B_AlteraClick();
-    if (!OperacaoBloqueadaPDV(0)) Detalhe->AlteraRegistro(MainTable);
-}
-
-void TF_FormaPagamentoPDV::B_ExcluiClick() {
-    TF_EntryGrid5::B_ExcluiClick();
-    if (!OperacaoBloqueadaPDV(0)) Detalhe->ExcluiRegistro(MainTable, true, 0);
 }

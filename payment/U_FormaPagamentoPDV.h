@@ -2,7 +2,7 @@
 // The register of the payment methods that the point-of-sale terminals offer: the list window.
 #include <QPointer>
 
-#include "framework/C_EntryGrid5.h"
+#include "framework/C_Cadastro5.h"
 
 namespace orvex::ui {
 class DatasetModel;
@@ -11,7 +11,7 @@ class DBGrid;
 
 class TF_FormaPagamentoPDVDetalhe;
 
-class TF_FormaPagamentoPDV : public TF_EntryGrid5 {
+class TF_FormaPagamentoPDV : public TF_Cadastro {
     Q_OBJECT
 public:
     explicit TF_FormaPagamentoPDV(QWidget* parent = nullptr);
@@ -22,17 +22,19 @@ public:
     // This list's own record editor, created with the list and released with it.
     QPointer<TF_FormaPagamentoPDVDetalhe> Detalhe;
 
-    // The record operations open the editor on MainTable.
-    void B_NovoClick();
-    void B_AlteraClick() override;
-    void B_ExcluiClick() override;
     // A double click on the grid does what Altera does.
-    void cxGrdFormaPgtoDBTV1DblClick();
-    void MainTableAfterInsert();
+    void cxGrdFormaPgtoDBTV1DblClick() { GradeDblClick(); }
+    void MainTableAfterInsert() { AposInserir(); }
     void MainTableBeforePost();  // the validation of a payment method
-    void MainTableBeforeDelete();
+    void MainTableBeforeDelete() { AntesDeExcluir(); }
 
-    static QStringList listSql();
+    // The register: its table, statements, grid and defaults.
+    static const DescricaoCadastro& descricao();
+    static QStringList listSql() { return descricao().listaSql(); }
+
+protected:
+    // Each record operation is first cleared by the point-of-sale guard (company 0: every company).
+    bool OperacaoPermitida() override;
 };
 
 extern QPointer<TF_FormaPagamentoPDV> F_FormaPagamentoPDV;

@@ -9,6 +9,7 @@
 
 #include "dbroutines/U_RotinasBanco.h"
 #include "framework/C_PesquisaGlobal5.h"
+#include "framework/U_Componentes.h"
 #include "payment/U_FormaPagamentoPDV.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageDialogs.h"
@@ -16,56 +17,8 @@
 QPointer<TF_FormaPagamentoPDVDetalhe> F_FormaPagamentoPDVDetalhe;
 
 namespace {
-// F3 in a code edit clicks its search button, when that button is enabled.
-class TeclaF3 : public QObject {
-public:
-    TeclaF3(QObject* parent, QPushButton* botao) : QObject(parent), m_botao(botao) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F3) {
-            if (m_botao->isEnabled()) m_botao->click();
-            return true;
-        }
-        return false;
-    }
-
-private:
-    QPushButton* m_botao;
-};
-}  // namespace
-
-namespace {
-const QColor kNavy(0, 0, 128);
-
 QLabel* rotulo(QWidget* parent, const char* name, const char* caption) {
-    auto* l = new QLabel(QString::fromUtf8(caption), parent);
-    l->setObjectName(QLatin1String(name));
-    return l;
-}
-void negritoAzul(QLabel* l) {
-    QFont f = l->font();
-    f.setBold(true);
-    l->setFont(f);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, kNavy);
-    l->setPalette(p);
-}
-// Gives the focus back to an edit that refused its code. Deferred: the exit handler runs while
-// the focus is moving on, and the move would otherwise win.
-void devolveFoco(QWidget* w) {
-    QTimer::singleShot(0, w, [w] {
-        w->window()->activateWindow();  // back from the message box
-        w->setFocus();
-    });
-}
-
-// Read-only with the button-face colour, or editable with the window colour.
-void travaEdit(QLineEdit* e, bool trava) {
-    e->setReadOnly(trava);
-    QPalette p = e->palette();
-    p.setColor(QPalette::Base, trava ? e->palette().color(QPalette::Button) : QColor(Qt::white));
-    e->setPalette(p);
+    return Rotulo(parent, name, QString::fromUtf8(caption));
 }
 }  // namespace
 
@@ -84,7 +37,7 @@ TF_FormaPagamentoPDVDetalhe::TF_FormaPagamentoPDVDetalhe(QWidget* parent) : TF_D
     Label1 = rotulo(Pn_Top, "Label1", "Código");
     dbtxtCodigo = new orvex::ui::DBText(Pn_Top);
     dbtxtCodigo->setObjectName(QStringLiteral("dbtxtCodigo"));
-    negritoAzul(dbtxtCodigo);
+    NegritoAzul(dbtxtCodigo);
     Label2 = rotulo(Pn_Top, "Label2", "Descrição");
     dbedtDescricao = new orvex::ui::DBEdit(Pn_Top);
     dbedtDescricao->setObjectName(QStringLiteral("dbedtDescricao"));
@@ -107,7 +60,7 @@ TF_FormaPagamentoPDVDetalhe::TF_FormaPagamentoPDVDetalhe(QWidget* parent) : TF_D
     btnEspecieCobranca->setFocusPolicy(Qt::NoFocus);
     dbtxtEspecieCobranca = new orvex::ui::DBText(Pn_Top);
     dbtxtEspecieCobranca->setObjectName(QStringLiteral("dbtxtEspecieCobranca"));
-    negritoAzul(dbtxtEspecieCobranca);
+    NegritoAzul(dbtxtEspecieCobranca);
     top->addWidget(Label1, 0, 0);
     top->addWidget(dbtxtCodigo, 0, 1, 1, 3);
     top->addWidget(Label2, 1, 0);
@@ -145,7 +98,7 @@ TF_FormaPagamentoPDVDetalhe::TF_FormaPagamentoPDVDetalhe(QWidget* parent) : TF_D
     btnTipoBaixa->setFocusPolicy(Qt::NoFocus);
     dbtxtTipoBaixa = new orvex::ui::DBText(Pn_Client);
     dbtxtTipoBaixa->setObjectName(QStringLiteral("dbtxtTipoBaixa"));
-    negritoAzul(dbtxtTipoBaixa);
+    NegritoAzul(dbtxtTipoBaixa);
     Label7 = rotulo(Pn_Client, "Label7", "Histórico Bancário");
     dbedtHistoricoBanc = new orvex::ui::DBEdit(Pn_Client);
     dbedtHistoricoBanc->setObjectName(QStringLiteral("dbedtHistoricoBanc"));
@@ -155,7 +108,7 @@ TF_FormaPagamentoPDVDetalhe::TF_FormaPagamentoPDVDetalhe(QWidget* parent) : TF_D
     btnHistoricoBanc->setFixedSize(22, 22);
     btnHistoricoBanc->setFocusPolicy(Qt::NoFocus);
     lblHistoricoBanc = rotulo(Pn_Client, "lblHistoricoBanc", "<Descrição Histórico Bancário>");
-    negritoAzul(lblHistoricoBanc);
+    NegritoAzul(lblHistoricoBanc);
     lblCODIGO_PAGAMENTO_SEFAZ = rotulo(Pn_Client, "lblCODIGO_PAGAMENTO_SEFAZ", "Meio Pagamento SEFAZ");
     edtCODIGO_PAGAMENTO_SEFAZ = new orvex::ui::DBLookupComboBox(Pn_Client);
     edtCODIGO_PAGAMENTO_SEFAZ->setObjectName(QStringLiteral("edtCODIGO_PAGAMENTO_SEFAZ"));
@@ -219,7 +172,7 @@ TF_FormaPagamentoPDVDetalhe::TF_FormaPagamentoPDVDetalhe(QWidget* parent) : TF_D
          {std::pair{btnEspecieCobranca, dbedtEspecieCobranca}, std::pair{btnTipoBaixa, dbedtTipoBaixa},
           std::pair{btnHistoricoBanc, dbedtHistoricoBanc}}) {
         connect(botao, &QPushButton::clicked, this, [this, b = botao, &app] { app.guard([this, b] { pesquisa(b); }); });
-        edit->installEventFilter(new TeclaF3(edit, botao));
+        LigaF3(edit, botao);
     }
     ControleInicial = dbedtDescricao;
 }
@@ -335,10 +288,10 @@ void TF_FormaPagamentoPDVDetalhe::B_NovoClick(QObject* sender) {
 void TF_FormaPagamentoPDVDetalhe::AjustaTela() {
     orvex::db::Query* t = tabela();
     if (t->fieldByName(QStringLiteral("CODIGO_FORMA_PAGAMENTO")).asInteger() <= 6) {
-        travaEdit(dbedtDescricao, true);
+        TravaEdit(dbedtDescricao, true);
         dbrgTipoPgto->setEnabled(false);
     } else {
-        travaEdit(dbedtDescricao, false);
+        TravaEdit(dbedtDescricao, false);
         dbrgTipoPgto->setEnabled(t->state() == orvex::db::DataSetState::Insert);
     }
     for (int item : {0, 2, 4}) dbrgTipoPgto->button(item)->setEnabled(false);  // Dinheiro, Cheque, Duplicata
@@ -358,8 +311,8 @@ void TF_FormaPagamentoPDVDetalhe::dbrgTipoPgtoPropertiesChange() {
 
 void TF_FormaPagamentoPDVDetalhe::AplicaTravaDuplicata(qint64 tipo) {
     const bool duplicata = tipo == 6;
-    travaEdit(dbedtTipoBaixa, duplicata);
-    travaEdit(dbedtHistoricoBanc, duplicata);
+    TravaEdit(dbedtTipoBaixa, duplicata);
+    TravaEdit(dbedtHistoricoBanc, duplicata);
     btnTipoBaixa->setEnabled(!duplicata);
     btnHistoricoBanc->setEnabled(!duplicata);
 }
@@ -388,7 +341,7 @@ void TF_FormaPagamentoPDVDetalhe::dbedtEspecieCobrancaExit() {
                           QStringLiteral(" Atenção "));
     escreve(t->fieldByName(QStringLiteral("ID_ESPECIE_COBRANCA")), QString());
     escreve(descricao, QStringLiteral("<Descrição Espécie Cobrança>"));
-    devolveFoco(dbedtEspecieCobranca);
+    DevolveFoco(dbedtEspecieCobranca);
 }
 
 void TF_FormaPagamentoPDVDetalhe::dbedtTipoBaixaExit() {
@@ -419,7 +372,7 @@ void TF_FormaPagamentoPDVDetalhe::dbedtTipoBaixaExit() {
             QStringLiteral(" Atenção "));
     escreve("CODIGO_TIPO_BAIXA", QString());
     escreve("TIPO_BAIXA", QStringLiteral("<Descrição Tipo Baixa>"));
-    devolveFoco(dbedtTipoBaixa);
+    DevolveFoco(dbedtTipoBaixa);
 }
 
 void TF_FormaPagamentoPDVDetalhe::dbedtHistoricoBancExit() {
@@ -448,7 +401,7 @@ void TF_FormaPagamentoPDVDetalhe::dbedtHistoricoBancExit() {
     if (t->state() != orvex::db::DataSetState::Browse)
         t->fieldByName(QStringLiteral("CODIGO_HISTORICO_BANCARIO")).clear();
     lblHistoricoBanc->setText(QStringLiteral("<Descrição Histórico Bancário>"));
-    devolveFoco(dbedtHistoricoBanc);
+    DevolveFoco(dbedtHistoricoBanc);
 }
 
 void TF_FormaPagamentoPDVDetalhe::edtCODIGO_PAGAMENTO_SEFAZExit() {

@@ -86,7 +86,7 @@ private:
 ORVEX_LINE_CONTROL(Edit, QLineEdit)
 ORVEX_LINE_CONTROL(DBEdit, DBEditBase)
 ORVEX_LINE_CONTROL(MaskEdit, QLineEdit)
-ORVEX_LINE_CONTROL(CxDBCalcEdit, DBEditBase)
+ORVEX_LINE_CONTROL(CxDBCalcEdit, DBNumberEdit)  // numbers in the user's locale
 ORVEX_TEXT_CONTROL(Memo, QPlainTextEdit)
 ORVEX_TEXT_CONTROL(DBMemo, DBMemoBase)
 ORVEX_DATE_CONTROL(CxDateEdit)

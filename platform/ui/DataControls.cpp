@@ -1,5 +1,9 @@
 #include "platform/ui/DataControls.h"
 
+#include <QLocale>
+
+#include "platform/lang/LangDispatcher.h"
+
 #include <QButtonGroup>
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -95,7 +99,47 @@ void DBEditBase::refresh() {
     if (m_modified && link.editing()) return;  // the user's pending text stays while the record is edited
     m_modified = false;
     if (const db::Field* f = link.field(); f && f->size() > 0) setMaxLength(f->size());
-    setText(fieldText(link));
+    setText(textOf(link));
+}
+
+QString DBEditBase::textOf(const FieldLink& l) const {
+    return fieldText(l);
+}
+
+void DBEditBase::store(db::Field& f, const QString& text) {
+    f.setAsString(text);  // a text the field cannot take raises here, as the platform does
+}
+
+DBNumberEdit::DBNumberEdit(QWidget* parent) : DBEditBase(parent) {
+    setAlignment(Qt::AlignRight);
+}
+
+QString DBNumberEdit::textOf(const FieldLink& l) const {
+    const db::Field* f = l.field();
+    if (!f || f->isNull()) return {};
+    const QLocale locale;
+    const double v = f->asFloat();
+    return decimals >= 0 ? locale.toString(v, 'f', decimals)
+                         : locale.toString(v, 'g', QLocale::FloatingPointShortest);
+}
+
+void DBNumberEdit::store(db::Field& f, const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) {
+        f.clear();
+        return;
+    }
+    bool ok = false;
+    const QLocale locale;
+    const double v = locale.toDouble(QString(t).remove(locale.groupSeparator()), &ok);
+    if (!ok) {
+        const int lang = lang::LangDispatcher::current() ? lang::LangDispatcher::current()->activeLanguage() : 1;
+        const QString msg = lang == 2   ? QStringLiteral("'%1' no es un número válido.")
+                            : lang == 3 ? QStringLiteral("'%1' is not a valid number.")
+                                        : QStringLiteral("'%1' não é um número válido.");
+        throw Error(msg.arg(t));
+    }
+    f.setAsFloat(v);
 }
 
 void DBEditBase::writeBack() {
@@ -106,7 +150,7 @@ void DBEditBase::writeBack() {
         return;
     }
     m_modified = false;
-    f->setAsString(text());  // a text the field cannot take raises here, as the platform does
+    store(*f, text());
 }
 
 // Another window taking the keyboard (a message box, a menu) is not leaving the control.

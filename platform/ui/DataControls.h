@@ -52,9 +52,24 @@ public:
 protected:
     void focusOutEvent(QFocusEvent* e) override;
     void refresh();
+    // How the field's value is shown, and how typed text goes into the field.
+    virtual QString textOf(const FieldLink& link) const;
+    virtual void store(db::Field& f, const QString& text);
 
 private:
     bool m_modified = false;
+};
+
+// A one-line edit on a number field that shows and reads numbers in the user's locale (QLocale():
+// "3,5" in pt_BR) and refuses other text with a message in the active language.
+class DBNumberEdit : public DBEditBase {
+public:
+    explicit DBNumberEdit(QWidget* parent = nullptr);
+    int decimals = -1;  // shown decimals; -1 shows as many as the value has
+
+protected:
+    QString textOf(const FieldLink& link) const override;
+    void store(db::Field& f, const QString& text) override;
 };
 
 // A multi-line edit on a field.

@@ -88,23 +88,32 @@ ToolBand::ToolBand(QWidget* window, int height) : QFrame(window) {
     col->addWidget(bevel);
 }
 
-SpeedButton* ToolBand::addButton(const QString& name, const QString& caption, const QString& hint, bool showHint) {
+void ToolBand::place(QWidget* item, const QString& before) {
+    int at = m_row->count() - 1;  // the stretch stays last
+    if (!before.isEmpty())
+        for (int i = 0; i < m_row->count(); ++i)
+            if (QWidget* w = m_row->itemAt(i)->widget(); w && w->objectName() == before) at = i;
+    m_row->insertWidget(at, item);
+}
+
+SpeedButton* ToolBand::addButton(const QString& name, const QString& caption, const QString& hint, bool showHint,
+                                 const QString& before) {
     auto* b = new SpeedButton(m_toolBar);
     b->setObjectName(name);
     b->setText(caption);
     b->setIcon(glyphFor(caption));
     if (showHint) b->setToolTip(hint);
     b->setStatusTip(hint);
-    m_row->insertWidget(m_row->count() - 1, b);
+    place(b, before);
     return b;
 }
 
-void ToolBand::addSeparator(const QString& name, bool divider) {
+void ToolBand::addSeparator(const QString& name, bool divider, const QString& before) {
     auto* s = new QFrame(m_toolBar);
     s->setObjectName(name);
     s->setFixedWidth(divider ? 8 : 4);
     if (divider) s->setFrameShape(QFrame::VLine);
-    m_row->insertWidget(m_row->count() - 1, s);
+    place(s, before);
 }
 
 }  // namespace orvex::ui

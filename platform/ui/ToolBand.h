@@ -18,10 +18,14 @@ public:
     // Builds Panel_ToolBar with Panel_TopToolBar, ToolBar1 and Bevel_Panel inside.
     ToolBand(QWidget* window, int height = 41);
     QWidget* toolBar() const { return m_toolBar; }
-    SpeedButton* addButton(const QString& name, const QString& caption, const QString& hint, bool showHint);
-    void addSeparator(const QString& name, bool divider);
+    // A button or separator goes at the end, or just before the item named `before` when given
+    // (a derived window puts its own command among the shell's).
+    SpeedButton* addButton(const QString& name, const QString& caption, const QString& hint, bool showHint,
+                           const QString& before = {});
+    void addSeparator(const QString& name, bool divider, const QString& before = {});
 
 private:
+    void place(QWidget* item, const QString& before);
     QWidget* m_toolBar;
     QHBoxLayout* m_row;
 };

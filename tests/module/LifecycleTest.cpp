@@ -116,9 +116,10 @@ TEST_F(LifecycleTest, SecondDBSyncClosesTheOpenWindowsDataAndTheListComesBack) {
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->MainTable->active());
     bool closed = false;
-    QObject::connect(list->MainTable, &orvex::db::Query::stateChanged, list,
-                     [&] { closed = closed || !list->MainTable->active(); });
+    const auto watch = QObject::connect(list->MainTable, &orvex::db::Query::stateChanged, list,
+                                        [&] { closed = closed || !list->MainTable->active(); });
     sync("LANGUAGE=2");
+    QObject::disconnect(watch);
     EXPECT_TRUE(closed);
     EXPECT_TRUE(DataModule_Library->Database1->connected());
     EXPECT_TRUE(list->MainTable->active());  // the visible list reads its rows again on the new handle

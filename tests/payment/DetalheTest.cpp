@@ -155,4 +155,53 @@ TEST_F(DetalheTest, APixMethodIsCreatedWithTheKeyboard) {
     EXPECT_EQ(renderRows(q), QString("10|PIX|9|7|9|203|17|1"));
 }
 
+// Looking at a stored record is not changing it: tabbing through every field (the exit checks
+// write the labels' descriptions) and leaving asks nothing; changing a written column asks.
+TEST_F(DetalheTest, LeavingARecordTheUserOnlyLookedAtAsksNothing) {
+    const int count = list()->MainTable->recordCount();
+    ASSERT_EQ(count, 9);  // with and without species, settlement type and bank history
+    for (int r = 0; r < count; ++r) {
+        QStringList asked;
+        auto answer = [&](QWidget* box) {
+            asked << modalText(box);
+            clickButton(box, "No");
+            clickButton(box, "OK");
+        };
+        onNextModal([&](QWidget*) {
+            ed()->dbedtDescricao->setFocus();
+            for (int i = 0; i < 14; ++i) {
+                std::shared_ptr<bool> watch = onNextModal(answer, ed(), 300);
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : ed(),
+                                i % 2 ? Qt::Key_Tab : Qt::Key_Return);
+                QTest::qWait(5);
+                *watch = true;
+            }
+            std::shared_ptr<bool> watch = onNextModal(answer, ed(), 1000);
+            ed()->B_Sair->click();
+            QTest::qWait(20);
+            *watch = true;
+        });
+        list()->MainTable->setRecNo(r);
+        const QString codigo = list()->MainTable->fieldByName("CODIGO_FORMA_PAGAMENTO").asString();
+        list()->B_Altera->click();
+        EXPECT_TRUE(asked.isEmpty()) << "record " << codigo.toStdString() << ": " << asked.join('|').toStdString();
+        EXPECT_FALSE(ed()->isVisible());
+    }
+    // A written column changed: leaving asks as before.
+    QString prompt;
+    onNextModal([&](QWidget*) {
+        type(ed()->dbedtDescricao, "X");
+        onNextModal(
+            [&](QWidget* box) {
+                prompt = modalText(box);
+                clickButton(box, "No");
+            },
+            ed());
+        ed()->B_Sair->click();
+    });
+    list()->MainTable->setRecNo(8);
+    list()->B_Altera->click();
+    EXPECT_EQ(prompt, QString("Dados alterados. Deseja gravar o registro?"));
+}
+
 }  // namespace
