@@ -52,8 +52,12 @@ TF_PesquisaBase::TF_PesquisaBase(QWidget* parent) : TF_Global_Form5(parent) {
 }
 
 void TF_PesquisaBase::QueryAfterOpen() {
-    DBGrid1->datasetModel()->reload();
+    orvex::ui::DatasetModel* modelo = DBGrid1->datasetModel();
+    modelo->reload();
     AjustaColunas();
+    // The grid shows the query's current row, so the arrow keys move on from it.
+    if (Query->recNo() >= 0 && Query->recNo() < modelo->rowCount())
+        DBGrid1->setCurrentIndex(modelo->index(Query->recNo(), 0));
 }
 
 QVariant TF_PesquisaBase::valorCorrente(int campo) const {
@@ -90,15 +94,18 @@ void TF_PesquisaBase::AjustaColunas() {
     modelo->syncRowCount();
     const int n = modelo->columnCount();
     if (n == 0) return;
-    // The grid's width: the dialog may not have been shown yet, so its layout is settled first.
+    // The grid's width: the dialog may not have been shown yet, so its layouts are settled first
+    // and the grid's parts measured from their size hints.
     if (layout()) layout()->activate();
+    Coluna->activate();
     QHeaderView* titulos = DBGrid1->horizontalHeader();
     DBGrid1->resizeColumnsToContents();
     QList<int> desejadas;
     for (int c = 0; c < n; ++c) desejadas << titulos->sectionSize(c) + 2;
-    int disponivel = DBGrid1->viewport()->width();
-    if (!DBGrid1->verticalScrollBar()->isVisible())
-        disponivel -= DBGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DBGrid1);
+    QHeaderView* linhas = DBGrid1->verticalHeader();
+    const int disponivel = DBGrid1->width() - 2 * DBGrid1->frameWidth() -
+                           (linhas->isHidden() ? 0 : linhas->sizeHint().width()) -
+                           DBGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DBGrid1);
     const QList<int> larguras = LargurasQueCabem(desejadas, disponivel, kLarguraMinima);
     for (int c = 0; c < n; ++c) titulos->resizeSection(c, larguras[c]);
 }

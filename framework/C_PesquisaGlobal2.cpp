@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QTimer>
 
 TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
 
@@ -80,8 +81,12 @@ void TF_PesquisaGlobal2::B_PesquisaClick() {
 }
 
 void TF_PesquisaGlobal2::FormShow() {
-    if (Panel1->isVisibleTo(this) && Word_Search->isEnabled())
+    if (Panel1->isVisibleTo(this) && Word_Search->isEnabled()) {
         Word_Search->setFocus();
-    else
+        // Showing a dialog gives its focused edit a tab-like focus, which selects the text; the
+        // word is left unselected, the cursor at its end.
+        QTimer::singleShot(0, Word_Search, [this] { Word_Search->deselect(); });
+    } else {
         DBGrid1->setFocus();
+    }
 }
