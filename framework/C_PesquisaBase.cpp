@@ -19,7 +19,7 @@ TF_PesquisaBase::TF_PesquisaBase(QWidget* parent) : TF_Global_Form5(parent) {
 
     Coluna = new QVBoxLayout(ClientArea);
     Coluna->setContentsMargins(4, 4, 4, 4);
-    Query = new orvex::db::Query(this);
+    Query = new PesquisaQuery(this);
     Query->setObjectName(QStringLiteral("Query"));
     Query->setDatabaseName(QStringLiteral("Data_Base"));
     Query->afterOpen = [this](orvex::db::Query&) { QueryAfterOpen(); };

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "framework/C_Global_Form5.h"
+#include "framework/PesquisaQuery.h"
 #include "platform/db/DataSource.h"
-#include "platform/db/Query.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGrid.h"
 
@@ -21,7 +21,7 @@ public:
 
     orvex::ui::SpeedButton *B_OK, *B_Cancela, *B_Tabela;
     orvex::ui::DBGrid* DBGrid1;
-    orvex::db::Query* Query;
+    PesquisaQuery* Query;
     orvex::db::DataSource* DataSource1;
     QMenu* PopupMenu1;
     QAction *Pesquisar1, *OK1, *Cancela1;

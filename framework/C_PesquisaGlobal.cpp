@@ -98,11 +98,11 @@ void TF_PesquisaGlobal::definePadrao() {
 }
 
 void TF_PesquisaGlobal::DefineParametro(const QString& nome, const QVariant& valor) {
-    Query->paramByName(nome).setValue(valor);
+    Query->DefineParametro(nome, valor);
 }
 
 QVariant TF_PesquisaGlobal::Parametro(const QString& nome) {
-    return Query->paramByName(nome).value();
+    return Query->Parametro(nome);
 }
 
 void TF_PesquisaGlobal::FormShow() {

@@ -439,9 +439,12 @@ TEST_F(RegistroTest, OpenThroughTheMetaObjectSystem) {
     EXPECT_EQ(r1.toString(), QString("CANCELAMENTO DE TÍTULO"));
     EXPECT_EQ(v1->property("ValoresRegistro").toList(), QVariantList({2, "CANCELAMENTO DE TÍTULO", "N"}));
 
-    v1->setProperty("SQL", QStringList{"SELECT CODIGO_TIPO_BAIXA FROM ORVEX_FIN.TIPO_BAIXA WHERE TIPO = :TIPO"});
+    // The dialog's query is reachable too, by its name.
+    QObject* query = v1->findChild<QObject*>("Query");
+    ASSERT_TRUE(query);
+    query->setProperty("SQL", QStringList{"SELECT CODIGO_TIPO_BAIXA FROM ORVEX_FIN.TIPO_BAIXA WHERE TIPO = :TIPO"});
     v1->setProperty("HabilitaPesquisa", false);
-    ASSERT_TRUE(QMetaObject::invokeMethod(v1, "DefineParametro", Q_ARG(QString, "TIPO"), Q_ARG(QVariant, "C")));
+    ASSERT_TRUE(QMetaObject::invokeMethod(query, "DefineParametro", Q_ARG(QString, "TIPO"), Q_ARG(QVariant, "C")));
     int linhasC = 0;
     onNextModal([&](QWidget* w) {
         linhasC = w->findChild<QAbstractItemView*>("DBGrid1")->model()->rowCount();
