@@ -1,7 +1,6 @@
 #include "framework/C_PesquisaBase.h"
 
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
 
