@@ -1,0 +1,140 @@
+#include "framework/PesquisaSql.h"
+
+const QString PesquisaSql::MarcaWhere = QStringLiteral("/* Clausula WHERE */");
+const QString PesquisaSql::MarcaOrderBy = QStringLiteral("/* Clausula ORDER BY */");
+
+int PesquisaSql::LinhaDaMarca(const QStringList& sql, const QString& marca) {
+    for (int i = int(sql.size()) - 1; i >= 0; --i)
+        if (sql[i].contains(marca)) return i;
+    return -1;
+}
+
+QString PesquisaSql::Identificador(const QString& nome) {
+    return QLatin1Char('"') + QString(nome).replace(QLatin1String("\""), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+QString PesquisaSql::Predicado(const QString& operador, const QString& palavra) {
+    // The word goes into SQL only as a text literal: a quote inside it is doubled.
+    const QString t = palavra.trimmed().replace(QLatin1String("'"), QLatin1String("''"));
+    if (operador == QLatin1String("Contendo")) return QStringLiteral("LIKE '%") + t + QStringLiteral("%' ");
+    if (operador == QLatin1String("Iniciado")) return QStringLiteral("LIKE '") + t + QStringLiteral("%' ");
+    if (operador == QLatin1String("Finalizado")) return QStringLiteral("LIKE '%") + t + QStringLiteral("' ");
+    return operador + QStringLiteral(" '") + t + QStringLiteral("' ");
+}
+
+QStringList PesquisaSql::TextoInicial(const QString& sql, const QString& campoOrdem) {
+    QStringList linhas{QStringLiteral("SELECT * FROM ("), sql, QStringLiteral(")"), MarcaWhere, MarcaOrderBy};
+    // The initial sort names the caller's column as given (the caller's own text, not the user's).
+    if (!campoOrdem.isEmpty())
+        linhas << QStringLiteral("ORDER BY ") + QLatin1Char('"') + campoOrdem.trimmed() + QLatin1Char('"');
+    return linhas;
+}
+
+QStringList PesquisaSql::ComPesquisa(QStringList sql, const QString& linhaWhere) {
+    const int w = LinhaDaMarca(sql, MarcaWhere), s = LinhaDaMarca(sql, MarcaOrderBy);
+    int em = w;
+    if (w >= 0 && s > w) sql.erase(sql.begin() + w, sql.begin() + s);
+    if (em < 0) em = s >= 0 ? s : int(sql.size());
+    sql.insert(em, MarcaWhere);
+    sql.insert(em + 1, linhaWhere);
+    return sql;
+}
+
+QStringList PesquisaSql::ComOrdem(QStringList sql, const QString& campo) {
+    const int s = LinhaDaMarca(sql, MarcaOrderBy);
+    if (s >= 0) sql = sql.mid(0, s);
+    sql << MarcaOrderBy << QStringLiteral("ORDER BY ") + Identificador(campo);
+    return sql;
+}
+
+QString PesquisaSql::Padrao(Modo modo, const QString& palavra) {
+    const QString w = palavra.toUpper().trimmed();
+    switch (modo) {
+        case Modo::Iniciado:
+            return w + QLatin1Char('%');
+        case Modo::Finalizado:
+            return QLatin1Char('%') + w;
+        case Modo::Conteudo:
+            break;
+    }
+    return QLatin1Char('%') + w + QLatin1Char('%');
+}
+
+namespace {
+bool letraDeNome(QChar c) {
+    return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
+}
+
+// Length of the words at position i (blanks of any kind between them), or 0 when they are not there.
+int casaPalavras(const QString& t, int i, const QStringList& palavras) {
+    int p = i;
+    for (int k = 0; k < palavras.size(); ++k) {
+        if (k > 0) {
+            const int antes = p;
+            while (p < t.size() && t[p].isSpace()) ++p;
+            if (p == antes) return 0;
+        }
+        if (QStringView(t).mid(p).left(palavras[k].size()).compare(palavras[k], Qt::CaseInsensitive) != 0) return 0;
+        p += int(palavras[k].size());
+    }
+    if (p < t.size() && letraDeNome(t[p])) return 0;
+    return p - i;
+}
+}  // namespace
+
+PesquisaSql::Posicao PesquisaSql::PalavraChave(const QString& t, const QStringList& palavras) {
+    int nivel = 0;
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == u'\'' || c == u'"') {  // a literal or a quoted name, doubled quotes inside
+            for (++i; i < t.size(); ++i)
+                if (t[i] == c) {
+                    if (i + 1 < t.size() && t[i + 1] == c)
+                        ++i;
+                    else
+                        break;
+                }
+        } else if (c == u'/' && i + 1 < t.size() && t[i + 1] == u'*') {
+            const int fim = int(t.indexOf(QLatin1String("*/"), i + 2));
+            i = fim < 0 ? int(t.size()) : fim + 1;
+        } else if (c == u'-' && i + 1 < t.size() && t[i + 1] == u'-') {
+            const int fim = int(t.indexOf(u'\n', i));
+            i = fim < 0 ? int(t.size()) : fim;
+        } else if (c == u'(') {
+            ++nivel;
+        } else if (c == u')') {
+            if (nivel > 0) --nivel;
+        } else if (nivel == 0 && c.isLetter() && (i == 0 || !letraDeNome(t[i - 1]))) {
+            if (const int n = casaPalavras(t, i, palavras)) return {i, n};
+            while (i + 1 < t.size() && letraDeNome(t[i + 1])) ++i;  // skip the rest of the word
+        }
+    }
+    return {};
+}
+
+QString PesquisaSql::OrdenaTexto(const QString& t, const QString& campo) {
+    const Posicao w = PalavraChave(t, {QStringLiteral("where")});
+    const Posicao o = PalavraChave(t, {QStringLiteral("order"), QStringLiteral("by")});
+    // Pieces are taken as the text's own copy would: one separating character after a keyword,
+    // and the final line break left out; a piece of no length is empty.
+    auto trecho = [&t](int de, int ate) { return ate > de ? t.mid(de, ate - de) : QString(); };
+    const int fim = int(t.size()) - 2;
+    QString cabeca = t, condicao, ordem;
+    if (w.inicio >= 0 && o.inicio < 0) {
+        condicao = trecho(w.inicio + w.tamanho + 1, fim);
+        cabeca = t.left(w.inicio);
+    } else if (o.inicio >= 0 && w.inicio < 0) {
+        ordem = trecho(o.inicio + o.tamanho + 1, fim);
+        cabeca = t.left(o.inicio);
+    } else if (w.inicio >= 0 && o.inicio >= 0) {
+        condicao = trecho(w.inicio + w.tamanho + 1, o.inicio);
+        ordem = trecho(o.inicio + o.tamanho + 1, fim);
+        cabeca = t.left(w.inicio);
+    }
+    QString novo = cabeca;
+    condicao = condicao.trimmed();
+    if (!condicao.isEmpty()) novo += QStringLiteral(" where ") + condicao;
+    const QString q = Identificador(campo);
+    if (ordem != q) novo += QStringLiteral(" order by ") + q;
+    return novo;
+}
