@@ -95,12 +95,17 @@ std::vector<ReportLayout::Cell> ReportLayout::cellsOf(ReportBand* band, double* 
             }
             if (e->bandAlign == BandAlign::Left) c.rect.moveLeft(0);
             if (e->bandAlign == BandAlign::Right) c.rect.moveLeft(m_bandWidth - c.rect.width());
-            if (e->kind() == ElementKind::Memo || (e->wordWrap && !text.isEmpty())) {
-                const double room = e->autoSize && e->kind() != ElementKind::Memo
-                                        ? std::max(c.rect.width(), m_bandWidth - c.rect.left())
-                                        : c.rect.width();
+            const double room = !e->autoSize                      ? c.rect.width()
+                                : e->bandAlign != BandAlign::None ? m_bandWidth
+                                                                  : m_bandWidth - c.rect.left();
+            const bool wraps =
+                e->kind() == ElementKind::Memo || (e->wordWrap && !text.isEmpty() && m_metrics.width(f, text) > room);
+            if (wraps) {
                 c.lines = m_metrics.wrap(f, text, room);
-                if (c.lines.size() > 1 && e->autoSize) c.rect.setWidth(room);
+                if (e->autoSize) {
+                    c.rect.setWidth(room);
+                    if (e->bandAlign == BandAlign::Left || e->bandAlign == BandAlign::Right) c.rect.moveLeft(0);
+                }
                 const double needed = c.lines.size() * c.lineHeight;
                 if (needed > c.rect.height()) c.rect.setHeight(needed);
                 c.stretches = e->kind() == ElementKind::Memo;
