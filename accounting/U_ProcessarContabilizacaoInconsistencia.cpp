@@ -239,19 +239,19 @@ void ProcessaInconsistenciaContabil() {
                  QStringLiteral("  ORVEX_FIS.PKG_INCONSISTENCIA_CONTABIL.grava_inconsistencia;") +
                  QStringLiteral("END;"));
     std::exception_ptr falha;
+    TF_ProcessarContabilizacaoInconsistencia* janela = nullptr;
     try {
-        F_ProcessarContabilizacaoInconsistencia =
-            orvex::ui::Application::instance().own(new TF_ProcessarContabilizacaoInconsistencia());
-        F_ProcessarContabilizacaoInconsistencia->Q_Inconsistencia->close();
-        F_ProcessarContabilizacaoInconsistencia->Q_Inconsistencia->open();
-        if (!F_ProcessarContabilizacaoInconsistencia->Q_Inconsistencia->isEmpty())
-            F_ProcessarContabilizacaoInconsistencia->ShowModal();
+        janela = orvex::ui::Application::instance().own(new TF_ProcessarContabilizacaoInconsistencia());
+        F_ProcessarContabilizacaoInconsistencia = janela;
+        janela->Q_Inconsistencia->close();
+        janela->Q_Inconsistencia->open();
+        if (!janela->Q_Inconsistencia->isEmpty()) janela->ShowModal();
     } catch (...) {
         falha = std::current_exception();
     }
     // The window's query lets go of its rows before the table is emptied.
-    delete F_ProcessarContabilizacaoInconsistencia;
-    F_ProcessarContabilizacaoInconsistencia = nullptr;
+    delete janela;
+    if (F_ProcessarContabilizacaoInconsistencia == janela) F_ProcessarContabilizacaoInconsistencia = nullptr;
     try {
         executaBloco(QStringLiteral("BEGIN") +
                      QStringLiteral("  ORVEX_FIS.PKG_INCONSISTENCIA_CONTABIL.zera_inconsistencia;") +
