@@ -77,6 +77,15 @@ void BM_ListingToPdf(benchmark::State& state) {
 }
 BENCHMARK(BM_ListingToPdf)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 
+// Of which: walking the rows and laying the pages out, without painting.
+void BM_ListingLayoutOnly(benchmark::State& state) {
+    for (auto _ : state) {
+        auto r = listing();
+        benchmark::DoNotOptimize(r->prepare().pages.size());
+    }
+}
+BENCHMARK(BM_ListingLayoutOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+
 // The detail cells of the same listing, taken from its page model before timing.
 struct Cell {
     QRectF rect;

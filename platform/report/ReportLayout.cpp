@@ -123,10 +123,25 @@ std::vector<ReportLayout::Cell> ReportLayout::cellsOf(ReportBand* band, double* 
     return cells;
 }
 
+bool ReportLayout::overlapped(const ReportBand* band, const ReportElement* e) {
+    auto it = m_overlapped.constFind(e);
+    if (it != m_overlapped.constEnd()) return *it;
+    const QRectF r(e->left, e->top, e->width, std::max(e->height, 1.0));
+    bool any = false;
+    for (const auto& other : band->elements())
+        if (other.get() != e && other->enabled &&
+            r.intersects(QRectF(other->left, other->top, other->width, std::max(other->height, 1.0))))
+            any = true;
+    m_overlapped.insert(e, any);
+    return any;
+}
+
 void ReportLayout::place(ReportBand* band, double y, double height, const std::vector<Cell>& cells, bool bandItems) {
     auto& items = m_page->items;
     const QRectF area(m_left, y, m_bandWidth, height);
-    if (bandItems && !band->transparent) {
+    // White on white paper paints nothing: bands do not overlap, so such a fill is left out.
+    const QColor beneath = band->transparent ? QColor(Qt::white) : band->background;
+    if (bandItems && !band->transparent && band->background != QColor(Qt::white)) {
         PlacedItem fill{ItemKind::Fill, band->name(), {}, area, {}};
         fill.color = band->background;
         items.push_back(std::move(fill));
@@ -134,7 +149,7 @@ void ReportLayout::place(ReportBand* band, double y, double height, const std::v
     for (const Cell& c : cells) {
         const ReportElement* e = c.element;
         const QRectF r = c.rect.translated(m_left, y);
-        if (!e->transparent && e->kind() != ElementKind::Shape) {
+        if (!e->transparent && e->kind() != ElementKind::Shape && (e->background != beneath || overlapped(band, e))) {
             PlacedItem fill{ItemKind::Fill, band->name(), e->name(), r, {}};
             fill.color = e->background;
             items.push_back(std::move(fill));

@@ -34,6 +34,8 @@ private:
     std::vector<Cell> cellsOf(ReportBand* band, double* height);
     void place(ReportBand* band, double y, double height, const std::vector<Cell>& cells, bool bandItems);
     QString textOf(const ReportElement* e);
+    // Whether an element shares its place with another one of its band (then its fill is needed).
+    bool overlapped(const ReportBand* band, const ReportElement* e);
     int fontIndex(const QFont& f);
     const QFont& fontOf(const ReportElement* e) const;
 
@@ -49,6 +51,7 @@ private:
     QHash<qint64, int> m_imageIndex;
     QHash<const ReportElement*, int> m_fieldIndex;
     QHash<QString, double> m_lineHeights;
+    QHash<const ReportElement*, bool> m_overlapped;
 };
 
 }  // namespace orvex::report

@@ -24,9 +24,27 @@ double TextMetrics::lineHeight(const QFont& font) {
     return toUnits(metrics(font).height());
 }
 
+double TextMetrics::roughWidth(const QFont& font, const QString& text) {
+    auto& table = m_asciiWidths[font.key()];
+    if (table.empty()) {
+        QFontMetricsF& m = metrics(font);
+        table.resize(128);
+        for (int c = 0; c < 128; ++c) table[size_t(c)] = m.horizontalAdvance(QChar(c));
+    }
+    double w = 0;
+    for (QChar c : text) {
+        if (c.unicode() >= 128) return -1;
+        w += table[c.unicode()];
+    }
+    return w;
+}
+
 QString TextMetrics::fit(const QFont& font, const QString& text, double width) {
-    QFontMetricsF& m = metrics(font);
     const double limit = toDevice(width);
+    // Well inside the width by the glyphs' own advances: no need to shape the text.
+    const double rough = roughWidth(font, text);
+    if (rough >= 0 && rough < limit * 0.9) return text;
+    QFontMetricsF& m = metrics(font);
     if (m.horizontalAdvance(text) <= limit) return text;
     int lo = 0, hi = int(text.size());  // the longest prefix that fits lies in [lo, hi)
     while (hi - lo > 1) {

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 #include "platform/report/ReportUnits.h"
 
@@ -27,12 +28,15 @@ public:
 
 private:
     QFontMetricsF& metrics(const QFont& font);
+    // The sum of the characters' advances (ASCII only; -1 otherwise), a cheap first estimate.
+    double roughWidth(const QFont& font, const QString& text);
     double toUnits(double devicePixels) const { return devicePixels / kDpi * m_unitsPerInch; }
     double toDevice(double units) const { return units / m_unitsPerInch * kDpi; }
 
     double m_unitsPerInch;
     QImage m_device;
     QHash<QString, std::shared_ptr<QFontMetricsF>> m_metrics;
+    QHash<QString, std::vector<double>> m_asciiWidths;
 };
 
 }  // namespace orvex::report

@@ -302,6 +302,7 @@ TEST_F(ListagemTest, PrintCommandPreviewsTheTitledListingAndFreesIt) {
         QString caption, titulo;
         onNextModal([&](QWidget* w) {
             caption = w->windowTitle();
+            EXPECT_NE(w->findChild<QAction*>("SalvarPdf"), nullptr);  // the user can also save a PDF
             visto = F_Listagem5;
             if (F_Listagem5) {
                 titulo = F_Listagem5->pageModel().pages.at(0).find("QRLabel1").at(0)->text();
