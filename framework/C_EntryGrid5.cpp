@@ -8,6 +8,7 @@
 #include "framework/C_FiltroGlobal2.h"
 #include "framework/OrdenacaoSql.h"
 #include "framework/Permissoes.h"
+#include "framework/U_Listagem5.h"
 #include "platform/db/Database.h"
 #include "platform/db/SqlTokenizer.h"
 #include "platform/ui/Application.h"
@@ -291,6 +292,6 @@ void TF_EntryGrid5::B_FiltroClick() {
 }
 
 void TF_EntryGrid5::B_PrintClick() {
-    // The listing report is not part of the module yet: with no print source set, nothing happens.
-    if (!DBGridListagem && !TableViewListagem && !BandedViewListagem) return;
+    ImprimeListagem(DBGridListagem, TableViewListagem, BandedViewListagem,
+                    [this] { return siLang_F_EntryGrid5->getString(QStringLiteral("IDS_0")) + windowTitle(); });
 }

@@ -13,6 +13,9 @@
 
 class QTableView;
 class TF_FiltroGlobal2;
+namespace orvex::ui {
+class DBGrid;
+}
 
 class TF_EntryGrid5 : public orvex::ui::Form {
     Q_OBJECT
@@ -35,10 +38,10 @@ public:
 
     TF_FiltroGlobal2* F_Filtro = nullptr;  // the filter dialog while B_FiltroClick runs
     bool NoInsert = false, NoUpdate = false, NoDelete = false;
-    // Print sources: a derived list that wants Imprime sets one of them (the listing comes with its own unit).
-    QTableView* DBGridListagem = nullptr;
-    QTableView* TableViewListagem = nullptr;
-    QTableView* BandedViewListagem = nullptr;
+    // Print sources: a derived list that wants Imprime sets one of them to its grid (U_Listagem5).
+    orvex::ui::DBGrid* DBGridListagem = nullptr;
+    orvex::ui::DBGrid* TableViewListagem = nullptr;
+    orvex::ui::DBGrid* BandedViewListagem = nullptr;
 
     void HabilitaBotoes();
     void CliqueTitulo(QTableView* grid, int column);

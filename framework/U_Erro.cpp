@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "accounting/U_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Application.h"
 
@@ -63,8 +64,22 @@ TF_Erro::TF_Erro(QWidget* parent) : orvex::ui::Form(parent) {
 
 void TF_Erro::Translate(QObject*, const std::exception& e) {
     const QString m = QString::fromUtf8(e.what());
-    // Failures of the on-line accounting posting ("CTB_ONLINE") take the ordinary road until
-    // the inconsistency report is part of the module.
+    // A failure of the on-line accounting posting opens the inconsistency report instead.
+    if (m.contains(QLatin1String("CTB_ONLINE"), Qt::CaseSensitive)) {
+        try {
+            ProcessaInconsistenciaContabil();
+        } catch (const orvex::Abort&) {
+        } catch (const std::exception& falha) {
+            // A failure of the procedure itself (recording, window, clearing) is shown as any
+            // other; it never starts the procedure again.
+            Mostra(QString::fromUtf8(falha.what()));
+        }
+        return;
+    }
+    Mostra(m);
+}
+
+void TF_Erro::Mostra(const QString& m) {
     MensagemTecnica = m;
     QString texto;
     try {

@@ -29,6 +29,8 @@ public:
     QString RelatorioTecnico() const;
 
 protected:
+    // The ordinary road: the database's text for the message, shown modally.
+    void Mostra(const QString& m);
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 };

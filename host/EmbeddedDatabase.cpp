@@ -78,6 +78,7 @@ sqlite3* EmbeddedDatabase::open(const QString& dir, bool* created) {
                 throw;
             }
         }
+        exec(db, readResource(QStringLiteral(":/hostdb/CTB_ONLINE.sql")));
     } catch (...) {
         sqlite3_close(db);
         if (fresh)

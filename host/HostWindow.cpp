@@ -17,10 +17,10 @@
 #include "tools/IsdmSimulator.h"
 
 namespace {
-int sessionValue(sqlite3* db, const char* column) {
+int sessionValue(sqlite3* db, const char* column, const char* table = "ORVEX.SESSAO") {
     sqlite3_stmt* st = nullptr;
     int v = 0;
-    const QByteArray sql = QByteArray("SELECT ") + column + " FROM ORVEX.SESSAO WHERE ID = 1";
+    const QByteArray sql = QByteArray("SELECT ") + column + " FROM " + table + " WHERE ID = 1";
     if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
         v = sqlite3_column_int(st, 0);
     sqlite3_finalize(st);
@@ -91,6 +91,24 @@ HostWindow::HostWindow(sqlite3* db, Module module, int language, IsdmSimulator* 
                 [s = sim](bool on) { s->mode = on ? IsdmSimulator::Mode::Up : IsdmSimulator::Mode::Down; });
     }
     col->addWidget(pdv);
+    // The on-line accounting posting: failing, every change of a payment method is refused with a
+    // CTB_ONLINE message and the module shows the inconsistencies waiting in INCONSISTENCIA_PENDENTE.
+    auto* ctb = new QGroupBox(QStringLiteral("Contabilização on-line"), this);
+    auto* ctbForm = new QFormLayout(ctb);
+    auto* falha = new QCheckBox(QStringLiteral("Falhar ao gravar formas de pagamento (CTB_ONLINE)"), ctb);
+    falha->setObjectName(QStringLiteral("falhaCtbOnline"));
+    falha->setChecked(sessionValue(db, "FALHA", "ORVEX_PDV.CONTABILIZACAO_ONLINE") == 1);
+    ctbForm->addRow(falha);
+    connect(falha, &QCheckBox::toggled, this, [this](bool on) {
+        try {
+            host::EmbeddedDatabase::exec(
+                m_db, QStringLiteral("UPDATE ORVEX_PDV.CONTABILIZACAO_ONLINE SET FALHA = %1").arg(on ? 1 : 0));
+            if (on) pendingSamples();
+        } catch (const std::exception& e) {
+            report(e);
+        }
+    });
+    col->addWidget(ctb);
     m_status = new QLabel(this);
     col->addWidget(m_status);
 
@@ -99,6 +117,20 @@ HostWindow::HostWindow(sqlite3* db, Module module, int language, IsdmSimulator* 
     connect(m_company, &QSpinBox::valueChanged, this, [this] { saveSession(); });
     for (QCheckBox* c : {m_noInsert, m_noUpdate, m_noDelete})
         connect(c, &QCheckBox::toggled, this, [this] { saveSession(); });
+}
+
+void HostWindow::pendingSamples() {
+    // What the posting found wrong, when nothing is waiting yet (the module clears it each time).
+    host::EmbeddedDatabase::exec(
+        m_db,
+        QStringLiteral(
+            "INSERT INTO ORVEX_FIS.INCONSISTENCIA_PENDENTE SELECT * FROM (SELECT 1, datetime('now','localtime','start "
+            "of day'), 48230, 'CUPOM FISCAL', 'NFC-e 10240', 'Conta contábil de receita não configurada para a "
+            "Forma de Pagamento alterada. Configure a conta no plano de contas da empresa, no grupo de receitas de "
+            "vendas do ponto de venda, e associe-a ao histórico padrão antes de gravar novamente.' UNION ALL "
+            "SELECT 1, datetime('now','localtime','start of day'), 48231, 'BAIXA DE TÍTULO', 'DUP 5540/1', "
+            "'Histórico bancário sem conta de contrapartida.') WHERE NOT EXISTS (SELECT 1 FROM "
+            "ORVEX_FIS.INCONSISTENCIA_PENDENTE)"));
 }
 
 void HostWindow::report(const std::exception& e) {

@@ -30,6 +30,7 @@ protected:
 
 private:
     void saveSession();
+    void pendingSamples();
     void report(const std::exception& e);
 
     sqlite3* m_db;

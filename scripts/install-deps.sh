@@ -9,7 +9,7 @@ packages=(
   libsqlite3-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   gsoap libgsoap-dev
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-liberation poppler-utils
 )
 
 missing=()

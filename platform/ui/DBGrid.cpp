@@ -16,9 +16,30 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent) {
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (OnTitleClick) Application::instance().guard([&] { OnTitleClick(column); });
     });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (size > 0) m_widths[column] = size;
+    });
+}
+
+QList<GridColumn> DBGrid::columns() const {
+    QList<GridColumn> out;
+    if (!m_model) return out;
+    const QHeaderView* header = horizontalHeader();
+    for (int visual = 0; visual < m_model->columnCount(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        GridColumn c;
+        c.caption = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+        c.visible = !isColumnHidden(column);
+        c.width = c.visible ? columnWidth(column) : m_widths.value(column, header->defaultSectionSize());
+        c.field = m_model->fieldAt(column);
+        if (c.field) c.fieldName = c.field->fieldName();
+        out << c;
+    }
+    return out;
 }
 
 void DBGrid::setDataSource(db::DataSource* ds) {
+    m_dataSource = ds;
     m_model = new DatasetModel(ds->dataSet(), this);
     setModel(m_model);
     db::Query* q = ds->dataSet();
@@ -27,6 +48,7 @@ void DBGrid::setDataSource(db::DataSource* ds) {
         if (q->active() && now.isValid() && now.row() != q->recNo() && q->state() == db::DataSetState::Browse)
             Application::instance().guard([&] { q->setRecNo(now.row()); });
     });
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { m_widths.clear(); });
     connect(q, &db::Query::currentChanged, this, [this, q] {
         if (q->recNo() >= 0 && q->recNo() < m_model->rowCount())
             setCurrentIndex(m_model->index(q->recNo(), std::max(0, currentIndex().column())));

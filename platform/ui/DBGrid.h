@@ -1,6 +1,7 @@
 #pragma once
 // A data grid over a data source's query: the current row follows the query's cursor and the
 // other way round, a title click reports its column, and a selected column moves with Enter.
+#include <QHash>
 #include <QTableView>
 #include <functional>
 
@@ -9,11 +10,24 @@
 
 namespace orvex::ui {
 
+// A column as a printed listing sees it: its title, its width (kept also while it is hidden),
+// the field it shows and whether the grid shows it.
+struct GridColumn {
+    QString caption;
+    int width = 0;
+    QString fieldName;
+    db::Field* field = nullptr;
+    bool visible = true;
+};
+
 class DBGrid : public QTableView {
 public:
     explicit DBGrid(QWidget* parent = nullptr);
     void setDataSource(db::DataSource* ds);
     DatasetModel* datasetModel() const { return m_model; }
+    db::DataSource* dataSource() const { return m_dataSource; }
+    // Every column in display order, hidden ones included.
+    QList<GridColumn> columns() const;
 
     bool readOnly() const { return m_readOnly; }
     void setReadOnly(bool r) { m_readOnly = r; }
@@ -26,6 +40,8 @@ public:
 
 private:
     DatasetModel* m_model = nullptr;
+    QPointer<db::DataSource> m_dataSource;
+    QHash<int, int> m_widths;  // last width of each column while shown
     bool m_readOnly = false;
 };
 

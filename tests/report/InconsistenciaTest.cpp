@@ -1,0 +1,242 @@
+// The accounting inconsistency procedure reached from the error handler: the window, its grid
+// and footer, the printed report (memo across lines and pages), the clearing block, failures.
+#include <gtest/gtest.h>
+
+#include <QHeaderView>
+#include <QTest>
+
+#include "accounting/U_ProcessarContabilizacaoInconsistencia.h"
+#include "framework/U_Erro.h"
+#include "platform/core/Exceptions.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Application.h"
+#include "tests/report/ReportOutput.h"
+#include "tests/support/ModalHelper.h"
+#include "tests/support/ModuleFixture.h"
+#include "tests/support/TestDatabase.h"
+
+using namespace orvex::report;
+
+namespace {
+
+QString longDescription() {
+    QString d;
+    for (int i = 1; d.size() < 420; ++i) d += QString("Inconsistência número %1 do lançamento contábil; ").arg(i);
+    return d + QStringLiteral("FIM-DA-DESCRICAO");
+}
+
+class InconsistenciaTest : public ModuleFixture {
+public:
+    int count(const char* table) {
+        return TestDatabase::staticRows(hostDb, QString("SELECT COUNT(*) FROM %1").arg(table)).toInt();
+    }
+    void pendente(int empresa, const QString& data, const QString& especie, const QString& descricao) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(hostDb,
+                           "INSERT INTO ORVEX_FIS.INCONSISTENCIA_PENDENTE VALUES (?1, ?2, 777, ?3, 'DOC 1', ?4)", -1,
+                           &st, nullptr);
+        sqlite3_bind_int(st, 1, empresa);
+        const QByteArray d = data.toUtf8(), e = especie.toUtf8(), t = descricao.toUtf8();
+        sqlite3_bind_text(st, 2, d.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 3, e.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 4, t.constData(), -1, SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+    }
+    // A failure reaching the application's handler, as from any click of the module.
+    static void falha(const QString& message) {
+        orvex::ui::Application::instance().guard([&] { throw orvex::Error(message); });
+    }
+};
+
+TEST_F(InconsistenciaTest, CtbOnlineFailureShowsTheRecordedRowsPrintsThemAndClearsTheTable) {
+    const QString descricao = longDescription();
+    pendente(1, "2026-11-30 00:00:00", "ZETA", descricao);
+    pendente(1, "2026-12-01 00:00:00", "ALFA", "Curta.");
+    const QString pdf = reportOutput("inconsistency-report.pdf");
+    QFile::remove(pdf);
+    qputenv("ORVEX_PRINT_TO_PDF", pdf.toUtf8());
+    F_Erro->MensagemTecnica = QStringLiteral("anterior");
+
+    bool visto = false;
+    onNextModal([&](QWidget* w) {
+        visto = true;
+        auto* f = qobject_cast<TF_ProcessarContabilizacaoInconsistencia*>(w);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f, F_ProcessarContabilizacaoInconsistencia);
+        EXPECT_EQ(f->objectName(), QString("F_ProcessarContabilizacaoInconsistencia"));
+        EXPECT_EQ(f->windowTitle(), QString("Inconsistências Contábeis"));
+        EXPECT_EQ(f->size(), QSize(663, 420));
+        EXPECT_EQ(f->B_Imprime->toolTip(), QString("Imprimir o relatório"));
+        // Grid: six columns, centred captions, widths, rows by date then species.
+        auto* model = f->cxGrid1DBTableView1;
+        ASSERT_EQ(model->columnCount(), 6);
+        const char* captions[] = {"Empresa", "Data", "Chave", "Espécie", "Documento", "Descrição"};
+        const int widths[] = {76, 74, 69, 126, 146};
+        for (int c = 0; c < 6; ++c) {
+            EXPECT_EQ(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), QString::fromUtf8(captions[c]));
+            if (c < 5) {
+                EXPECT_EQ(f->cxGrid1->columnWidth(c), widths[c]) << c;
+            }
+        }
+        EXPECT_EQ(f->cxGrid1->horizontalHeader()->defaultAlignment(), Qt::AlignCenter);
+        ASSERT_EQ(model->rowCount(), 4);  // the seed's two and these two
+        EXPECT_EQ(model->index(0, 3).data().toString(), QString("ZETA"));
+        EXPECT_EQ(model->index(0, 5).data().toString(), descricao.left(250));
+        EXPECT_EQ(f->cxGrid1Footer->text(), QString("Total:4"));
+        EXPECT_EQ(f->property("TextoEmpresa").toString(), QString("ORVEX COMÉRCIO DE ALIMENTOS LTDA"));
+        const QStringList periodo = f->property("TextoPeriodo").toString().split(" a ");
+        ASSERT_EQ(periodo.size(), 2);
+        EXPECT_EQ(periodo[0], periodo[1]);
+        EXPECT_EQ(periodo[0], QDate::currentDate().toString("dd/MM/yyyy"));
+
+        f->B_Imprime->click();  // to the "printer": the PDF file the setting names
+        const PageModel& m = f->Relatorio->pageModel();
+        ASSERT_EQ(m.pages.size(), 1u);
+        const ReportPage& p = m.pages[0];
+        EXPECT_EQ(p.find("pplbEmpresa")[0]->text(), QString("ORVEX COMÉRCIO DE ALIMENTOS LTDA"));
+        EXPECT_EQ(p.find("pplbPeriodo")[0]->text(), f->property("TextoPeriodo").toString());
+        EXPECT_NEAR(p.find("ppLabel1")[0]->rect.right(), 6.35 + 99.748 + 97.102, 1e-6);
+        EXPECT_NEAR(p.find("ppLabel7")[0]->rect.topLeft().x(), 6.35 + 86.519, 1e-6);
+        EXPECT_NEAR(p.find("ppLabel7")[0]->rect.top(), 6.35 + 33.338, 1e-6);
+        // The memo prints the whole description over several lines, breaking at blanks.
+        const auto memo = p.find("ppDBMemo1");
+        ASSERT_EQ(memo.size(), 4u);
+        EXPECT_GT(memo[0]->lines.size(), 3);
+        EXPECT_EQ(memo[0]->lines.join(' '), descricao.trimmed());
+        for (const QString& line : memo[0]->lines) EXPECT_FALSE(line.endsWith("lan")) << line.toStdString();
+        const auto data = p.find("ppDBText4");
+        EXPECT_EQ(data[0]->text(), QString("30/11/2026"));
+        EXPECT_NEAR(data[1]->rect.top(), memo[0]->rect.bottom(), 1e-6);  // the next row under the grown band
+        f->B_Sair->click();
+    });
+    falha(QStringLiteral("ORA-06512: at line 1\nORA-20001: Falha CTB_ONLINE no lançamento"));
+    qunsetenv("ORVEX_PRINT_TO_PDF");
+    EXPECT_TRUE(visto);
+    EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);
+    EXPECT_EQ(count("ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO"), 0);
+    EXPECT_EQ(count("ORVEX_FIS.INCONSISTENCIA_PENDENTE"), 0);
+    EXPECT_EQ(F_Erro->MensagemTecnica, QString("anterior"));  // the error dialog was not used
+
+    const QString text = pdfText(pdf);
+    for (const char* s : {"Relação Inconsistências Contabilização", "ORVEX COMÉRCIO DE ALIMENTOS LTDA",
+                          "Período:", "Descrição", "FIM-DA-DESCRICAO", "Orvex - Sistemas Corporativos - RB", "Pag.:"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
+    EXPECT_TRUE(pdfPagesAndSize(pdf).value(1).startsWith("595")) << pdfPagesAndSize(pdf).value(1).toStdString();
+}
+
+TEST_F(InconsistenciaTest, WithoutRowsNothingIsShownAndOtherMessagesTakeTheOrdinaryRoad) {
+    host::EmbeddedDatabase::exec(hostDb, "DELETE FROM ORVEX_FIS.INCONSISTENCIA_PENDENTE");
+    bool modal = false;
+    auto watch = onNextModal(
+        [&](QWidget* w) {
+            modal = true;
+            w->close();
+        },
+        nullptr, 400);
+    falha("CTB_ONLINE");
+    QTest::qWait(500);
+    *watch = true;
+    EXPECT_FALSE(modal);
+
+    for (const char* m : {"ctb_online falhou", "CTB ONLINE", "Ctb_Online"}) {
+        QWidget* shown = nullptr;
+        onNextModal([&](QWidget* w) {
+            shown = w;
+            F_Erro->SpeedButton1Click();
+        });
+        falha(QString::fromUtf8(m));
+        EXPECT_EQ(shown, F_Erro) << m;
+        EXPECT_EQ(F_Erro->MensagemTecnica, QString::fromUtf8(m));
+    }
+}
+
+TEST_F(InconsistenciaTest, CompanyLineAndAMemoLongerThanAPage) {
+    session("CODIGO_EMPRESA = 0");
+    host::EmbeddedDatabase::exec(hostDb, "DELETE FROM ORVEX_FIS.INCONSISTENCIA_PENDENTE");
+    QString enorme;
+    for (int i = 1; i <= 700; ++i) enorme += QString("palavra%1 ").arg(i);
+    pendente(0, "2026-12-01 00:00:00", "A", "Primeira.");
+    pendente(0, "2026-12-02 00:00:00", "B", enorme);
+    host::EmbeddedDatabase::exec(
+        hostDb, "INSERT INTO ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO SELECT * FROM ORVEX_FIS.INCONSISTENCIA_PENDENTE");
+    TF_ProcessarContabilizacaoInconsistencia f;
+    EXPECT_EQ(f.TextoEmpresa, QString("<Todas>"));
+    const PageModel& m = f.Relatorio->prepare();
+    ASSERT_GE(m.pages.size(), 2u);
+    EXPECT_EQ(m.pages[0].find("pplbEmpresa")[0]->text(), QString("<Todas>"));
+    QStringList linhas;
+    for (const ReportPage& p : m.pages) {
+        for (const PlacedItem* i : p.find("ppDBMemo1")) linhas << i->lines;
+        // Every page keeps its footer, and nothing runs into it.
+        const auto rodape = p.find("ppLabel28");
+        ASSERT_EQ(rodape.size(), 1u);
+        for (const PlacedItem* i : p.find("ppDBMemo1")) EXPECT_LE(i->rect.bottom(), 297 - 19.05 - 5.027 + 1e-6);
+    }
+    EXPECT_EQ(linhas.join(' '), QString("Primeira. ") + enorme.trimmed());
+    EXPECT_EQ(m.pages[1].find("ppSystemVariable6")[0]->text(), QString("2"));
+    EXPECT_EQ(TF_ProcessarContabilizacaoInconsistencia::TextoTotal(1234567), QString("Total:1.234.567"));
+    f.Relatorio->printToPdf(reportOutput("inconsistency-report-memo-across-pages.pdf"));
+}
+
+// Open points decided: a failing clearing block still lets the window go and is shown in the
+// error dialog; a failing recording block shows its error, no window, and clears nothing.
+TEST_F(InconsistenciaTest, FailuresOfTheRecordingOrClearingBlockReachTheErrorDialog) {
+    host::EmbeddedDatabase::exec(hostDb,
+                                 "CREATE TRIGGER ORVEX_FIS.T_LIMPEZA BEFORE DELETE ON INCONSISTENCIA_CONTABILIZACAO "
+                                 "BEGIN SELECT RAISE(ABORT, 'limpeza recusada'); END;");
+    QStringList vistos;
+    onNextModal([&](QWidget* w) {
+        vistos << w->objectName();
+        onNextModal(
+            [&](QWidget* e) {
+                vistos << e->objectName() + ":" + F_Erro->MensagemTecnica;
+                F_Erro->SpeedButton1Click();
+            },
+            w);
+        w->close();
+    });
+    falha("CTB_ONLINE");
+    EXPECT_EQ(vistos, QStringList({"F_ProcessarContabilizacaoInconsistencia", "F_Erro:limpeza recusada"}));
+    EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);
+
+    host::EmbeddedDatabase::exec(
+        hostDb,
+        "DROP TRIGGER ORVEX_FIS.T_LIMPEZA; DELETE FROM ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO;"
+        "CREATE TRIGGER ORVEX_FIS.T_GRAVA BEFORE INSERT ON INCONSISTENCIA_CONTABILIZACAO "
+        "BEGIN SELECT RAISE(ABORT, 'gravacao recusada CTB_ONLINE'); END;");
+    vistos.clear();
+    onNextModal([&](QWidget* w) {
+        vistos << w->objectName() + ":" + F_Erro->MensagemTecnica;
+        w->close();
+    });
+    falha("CTB_ONLINE");
+    ASSERT_EQ(vistos.size(), 1);
+    EXPECT_TRUE(vistos[0].startsWith("F_Erro:")) << vistos[0].toStdString();
+    EXPECT_TRUE(vistos[0].contains("gravacao recusada")) << vistos[0].toStdString();
+    EXPECT_EQ(count("ORVEX_FIS.INCONSISTENCIA_PENDENTE"), 2);  // nothing cleared: still waiting
+}
+
+// The demo host's switch: a change of a payment method fails in the database with CTB_ONLINE.
+TEST_F(InconsistenciaTest, HostTriggerFailureOpensTheWindowAndLeavesTheTableEmpty) {
+    host::EmbeddedDatabase::exec(hostDb, "UPDATE ORVEX_PDV.CONTABILIZACAO_ONLINE SET FALHA = 1");
+    QString rodape;
+    onNextModal([&](QWidget* w) {
+        if (auto* f = qobject_cast<TF_ProcessarContabilizacaoInconsistencia*>(w)) rodape = f->cxGrid1Footer->text();
+        w->close();
+    });
+    orvex::ui::Application::instance().guard([] {
+        orvex::db::Query q;
+        q.setDatabaseName("Data_Base");
+        q.setSql({"UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'X' WHERE CODIGO_FORMA_PAGAMENTO = 1"});
+        q.execSQL();
+    });
+    EXPECT_EQ(rodape, QString("Total:2"));
+    EXPECT_EQ(count("ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO"), 0);
+    EXPECT_EQ(TestDatabase::staticRows(hostDb,
+                                       "SELECT DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE "
+                                       "CODIGO_FORMA_PAGAMENTO = 1"),
+              QString("DINHEIRO"));
+}
+
+}  // namespace
