@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-#include "accounting/U_ProcessarContabilizacaoInconsistencia.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Application.h"
 
@@ -65,9 +64,9 @@ TF_Erro::TF_Erro(QWidget* parent) : orvex::ui::Form(parent) {
 void TF_Erro::Translate(QObject*, const std::exception& e) {
     const QString m = QString::fromUtf8(e.what());
     // A failure of the on-line accounting posting opens the inconsistency report instead.
-    if (m.contains(QLatin1String("CTB_ONLINE"), Qt::CaseSensitive)) {
+    if (m.contains(QLatin1String("CTB_ONLINE"), Qt::CaseSensitive) && InconsistenciaContabil) {
         try {
-            ProcessaInconsistenciaContabil();
+            InconsistenciaContabil();
         } catch (const orvex::Abort&) {
         } catch (const std::exception& falha) {
             // A failure of the procedure itself (recording, window, clearing) is shown as any

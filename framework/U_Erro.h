@@ -2,6 +2,7 @@
 // The application-wide error dialog: asks the database for the user's text of a failure,
 // shows it in a borderless window and keeps the raw message for the support report.
 #include <QAction>
+#include <functional>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,6 +16,9 @@ public:
 
     // The application's exception handler: shows the database's text for the message.
     void Translate(QObject* sender, const std::exception& e);
+    // What a failure of the on-line accounting posting ("CTB_ONLINE") opens instead of this
+    // dialog: the accounting layer's inconsistency report, set by the module at load.
+    std::function<void()> InconsistenciaContabil;
     QString MensagemTecnica;
 
     QPlainTextEdit* Memo1;

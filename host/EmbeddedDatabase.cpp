@@ -78,7 +78,16 @@ sqlite3* EmbeddedDatabase::open(const QString& dir, bool* created) {
                 throw;
             }
         }
-        exec(db, readResource(QStringLiteral(":/hostdb/CTB_ONLINE.sql")));
+        // Databases made before the accounting switch get it once; a database that has it is
+        // opened without writing (another connection may be reading it).
+        sqlite3_stmt* st = nullptr;
+        bool temSwitch = false;
+        if (sqlite3_prepare_v2(db,
+                               "SELECT 1 FROM ORVEX_PDV.sqlite_master WHERE name = 'TRG_FORMA_PAGAMENTO_CTB_DEL'",
+                               -1, &st, nullptr) == SQLITE_OK)
+            temSwitch = sqlite3_step(st) == SQLITE_ROW;
+        sqlite3_finalize(st);
+        if (!temSwitch) exec(db, readResource(QStringLiteral(":/hostdb/CTB_ONLINE.sql")));
     } catch (...) {
         sqlite3_close(db);
         if (fresh)

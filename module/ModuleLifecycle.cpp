@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include "accounting/U_ProcessarContabilizacaoInconsistencia.h"
 #include "dbroutines/U_RotinasBanco.h"
 #include "framework/C_PesquisaGlobal.h"
 #include "framework/C_PesquisaGlobal2.h"
@@ -127,6 +128,7 @@ void load() {
     F_PesquisaGlobal2 = app.own(new TF_PesquisaGlobal2());
     F_PesquisaGlobal5 = app.own(new TF_PesquisaGlobal5());
     F_Erro = app.own(new TF_Erro());
+    F_Erro->InconsistenciaContabil = [] { ProcessaInconsistenciaContabil(); };
     DataModule_Library = app.own(new TDataModule_Library());
     orvex::FormatSettings::shortDateFormat() = QStringLiteral("dd/mm/yyyy");
     g_state = State::Loaded;

@@ -342,6 +342,7 @@ TEST_F(ListagemTest, PrintCommandWithoutSourceDoesNothingAndAFailureStillFreesTh
     l->DBGridListagem = l->Grade;
     l->MainTable->close();
     l->MainTable->setSql({QStringLiteral("SELECT * FROM ORVEX.TABELA_QUE_NAO_EXISTE")});
+    l->B_Print->setEnabled(true);  // a closed list disables Imprime; here the failure is what is tried
     QString mensagem;
     onNextModal([&](QWidget* w) {
         if (F_Erro && w == F_Erro) mensagem = F_Erro->MensagemTecnica;

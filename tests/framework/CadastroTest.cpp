@@ -1,0 +1,188 @@
+// A register made from its description only (the card brands of the guide in docs/): the
+// statements it produces, the plain editor driven with the keyboard, numbers in the user's
+// locale, the save rules and the delete refusal; and the payment list's statements unchanged.
+#include <gtest/gtest.h>
+
+#include <QLayout>
+#include <QLocale>
+#include <QTest>
+
+#include "framework/C_Cadastro5.h"
+#include "framework/C_CadastroDetalhe5.h"
+#include "framework/U_Erro.h"
+#include "payment/U_FormaPagamentoPDV.h"
+#include "platform/lang/LangDispatcher.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/DBGrid.h"
+#include "tests/support/ModalHelper.h"
+#include "tests/support/ModuleFixture.h"
+#include "tests/support/TestDatabase.h"
+
+namespace {
+
+DescricaoCadastro bandeiras() {
+    DescricaoCadastro d;
+    d.tabela = "ORVEX_PDV.BANDEIRA_CARTAO";
+    d.apelido = "BC";
+    d.chave = "ID_BANDEIRA";
+    d.sequencia = "ORVEX_PDV.SQ_BANDEIRA_CARTAO";
+    d.codigo = "CODIGO_BANDEIRA";
+    d.maiorCodigoSistema = 2;
+    d.colunas = {"ID_BANDEIRA", "CODIGO_BANDEIRA", "DESCRICAO", "TAXA", "ATIVO"};
+    d.grade = {{"CODIGO_BANDEIRA", "Código", 80}, {"DESCRICAO", "Descrição", 300}};
+    d.padroes = {{"ATIVO", 1}};
+    d.campos = {{"DESCRICAO", "Descrição"},
+                {"TAXA", "Taxa (%)", DescricaoCadastro::Campo::Numero},
+                {"ATIVO", "Ativa", DescricaoCadastro::Campo::Marca}};
+    d.regras = {{[](orvex::db::Query& q) { return q.fieldByName("DESCRICAO").asString().trimmed().isEmpty(); },
+                 "É necessário informar uma Descrição !", "DESCRICAO"},
+                {[](orvex::db::Query& q) { return q.fieldByName("TAXA").asFloat() > 100; },
+                 "A taxa não pode passar de 100%.", "TAXA"}};
+    return d;
+}
+
+class CadastroTest : public ModuleFixture {
+public:
+    void SetUp() override {
+        ModuleFixture::SetUp();
+        host::EmbeddedDatabase::exec(hostDb,
+                                     "CREATE TABLE ORVEX_PDV.BANDEIRA_CARTAO (ID_BANDEIRA NUMBER(10) PRIMARY KEY, "
+                                     "CODIGO_BANDEIRA NUMBER(5), DESCRICAO VARCHAR2(40), TAXA NUMBER(5,2), "
+                                     "ATIVO NUMBER(1));"
+                                     "INSERT INTO ORVEX_PDV.BANDEIRA_CARTAO VALUES (1, 1, 'VISA', 2.5, 1);"
+                                     "INSERT INTO ORVEX_PDV.BANDEIRA_CARTAO VALUES (2, 2, 'MASTER', 2.75, 1);"
+                                     "INSERT INTO ORVEX_PDV.ORACLE_SEQUENCES VALUES ('SQ_BANDEIRA_CARTAO', 2, 1);");
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    }
+    void TearDown() override {
+        QLocale::setDefault(QLocale::c());
+        ModuleFixture::TearDown();
+    }
+};
+
+TEST_F(CadastroTest, TheDescriptionGivesTheStatementsAndThePaymentListKeepsItsOwn) {
+    const DescricaoCadastro d = bandeiras();
+    EXPECT_EQ(d.listaSql(), QStringList({"SELECT * FROM( ", "SELECT BC.*", "FROM ORVEX_PDV.BANDEIRA_CARTAO BC",
+                                         "ORDER BY BC.CODIGO_BANDEIRA", ")"}));
+    EXPECT_EQ(d.modifySql(), QStringList({"update ORVEX_PDV.BANDEIRA_CARTAO", "set", "  ID_BANDEIRA = :ID_BANDEIRA,",
+                                          "  CODIGO_BANDEIRA = :CODIGO_BANDEIRA,", "  DESCRICAO = :DESCRICAO,",
+                                          "  TAXA = :TAXA,", "  ATIVO = :ATIVO", "where",
+                                          "  ID_BANDEIRA = :OLD_ID_BANDEIRA"}));
+    EXPECT_EQ(d.deleteSql(),
+              QStringList({"delete from ORVEX_PDV.BANDEIRA_CARTAO", "where", "  ID_BANDEIRA = :OLD_ID_BANDEIRA"}));
+    // The payment list, now described the same way, sends the statements it always sent.
+    EXPECT_EQ(TF_FormaPagamentoPDV::listSql(),
+              QStringList({"SELECT /*PRG# 9065*/ * FROM( ", "SELECT FP.*,", "EC.DESCRICAO ESPECIE_COBRANCA,",
+                           "TB.DESCRICAO TIPO_BAIXA", "FROM ORVEX_PDV.FORMA_PAGAMENTO FP,",
+                           "ORVEX_FIN.ESPECIE_COBRANCA EC,", "ORVEX_FIN.TIPO_BAIXA TB",
+                           "WHERE FP.ID_ESPECIE_COBRANCA = EC.ID_ESPECIE_COBRANCA(+)",
+                           "AND FP.CODIGO_TIPO_BAIXA   = TB.CODIGO_TIPO_BAIXA(+)", "ORDER BY FP.CODIGO_FORMA_PAGAMENTO",
+                           ")"}));
+    const DescricaoCadastro& fp = TF_FormaPagamentoPDV::descricao();
+    EXPECT_EQ(fp.insertSql().at(1), QString("  (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, DESCRICAO, TIPO_PAGAMENTO, "
+                                            "ATIVO, ID_ESPECIE_COBRANCA, CODIGO_HISTORICO_BANCARIO, CODIGO_TIPO_BAIXA, "
+                                            "CODIGO_FORMA_PGTO_SEFAZ, INCLUIR_NO_FECHAMENTO, "
+                                            "DESC_MEIO_PAGAMENTO_SEFAZ, LIQUIDA_TITULO_DATA_EMISSAO)"));
+}
+
+TEST_F(CadastroTest, ANewBrandThroughThePlainEditorWithItsRulesAndProtectedCodes) {
+    TF_Cadastro lista(bandeiras(), "grdBandeiras");
+    lista.setObjectName("F_BandeiraCartao");
+    lista.setWindowTitle("Bandeira de Cartão");
+    lista.Show();
+    ASSERT_EQ(lista.MainTable->recordCount(), 2);
+    auto* ed = static_cast<TF_CadastroDetalhe*>(lista.Editor());
+    auto* desc = static_cast<QLineEdit*>(ed->Controle("DESCRICAO"));
+    auto* taxa = static_cast<QLineEdit*>(ed->Controle("TAXA"));
+    QStringList messages;
+    // A record without description: the first rule refuses it; leaving discards it.
+    onNextModal([&](QWidget*) {
+        onNextModal(
+            [&](QWidget* box) {
+                messages << modalText(box);
+                clickButton(box, "OK");
+            },
+            ed);
+        ed->B_Grava->click();
+        onNextModal([](QWidget* box) { clickButton(box, "No"); }, ed);
+        ed->B_Sair->click();
+    });
+    lista.B_Novo->click();
+    EXPECT_EQ(messages, QStringList({"É necessário informar uma Descrição !"}));
+    EXPECT_EQ(lista.MainTable->recordCount(), 2);
+    // A valid one: key from the sequence, next code, the default, the fee typed as in pt_BR.
+    onNextModal([&](QWidget*) {
+        desc->setFocus();
+        QTest::keyClicks(desc, "ELO");
+        taxa->setFocus();
+        QTest::keyClicks(taxa, "3,5");
+        ed->B_Grava->click();
+    });
+    lista.B_Novo->click();
+    EXPECT_EQ(TestDatabase::staticRows(hostDb, "SELECT ID_BANDEIRA, CODIGO_BANDEIRA, DESCRICAO, TAXA, ATIVO FROM "
+                                               "ORVEX_PDV.BANDEIRA_CARTAO WHERE DESCRICAO = 'ELO'"),
+              QString("4|3|ELO|3.5|1"));  // the refused record had taken key 3
+    // The system's codes are never deleted.
+    auto vaiPara = [&](int codigo) {  // a new row goes in at the current place, so look for it
+        for (lista.MainTable->first(); !lista.MainTable->eof(); lista.MainTable->next())
+            if (lista.MainTable->fieldByName("CODIGO_BANDEIRA").asInteger() == codigo) return;
+    };
+    vaiPara(1);
+    messages.clear();
+    onNextModal([&](QWidget* warning) {
+        messages << modalText(warning);
+        clickButton(warning, "OK");
+    });
+    EXPECT_THROW(lista.AntesDeExcluir(), orvex::Abort);
+    EXPECT_EQ(messages, QStringList({QString::fromUtf8("Exclusão não Permitida !\rRegistro Padrão do Sistema.")}));
+    vaiPara(3);  // the user's own
+    EXPECT_NO_THROW(lista.AntesDeExcluir());
+}
+
+TEST_F(CadastroTest, NumbersAreShownAndReadInTheUsersLocale) {
+    TF_Cadastro lista(bandeiras(), "grdBandeiras");
+    lista.Show();
+    orvex::ui::CxDBCalcEdit taxa;
+    taxa.link.setDataSource(lista.DS_MainTable);
+    taxa.link.setDataField("TAXA");
+    lista.MainTable->setRecNo(1);  // MASTER, 2.75
+    EXPECT_EQ(taxa.text(), "2,75");
+    lista.MainTable->edit();
+    struct {
+        const char* typed;
+        QVariant stored;  // invalid: refused
+    } cases[] = {{"3,5", 3.5}, {"1.234,5", 1234.5}, {"", QVariant()}, {"abc", QVariant(QMetaType(QMetaType::Int))}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        taxa.setText(c.typed);
+        emit taxa.textEdited(c.typed);
+        if (c.stored.typeId() == QMetaType::Int) {
+            try {
+                taxa.writeBack();
+                ADD_FAILURE() << "accepted";
+            } catch (const orvex::Error& e) {
+                EXPECT_EQ(QString::fromUtf8(e.what()), "'abc' não é um número válido.");
+            }
+        } else {
+            taxa.writeBack();
+            EXPECT_EQ(lista.MainTable->fieldByName("TAXA").value(), c.stored);
+        }
+    }
+    lista.MainTable->cancel();
+}
+
+TEST(ToolBandTest, AButtonGoesWhereItIsAskedFor) {
+    QWidget w;
+    orvex::ui::ToolBand band(&w);
+    band.addButton("B_Novo", "&Novo", {}, false);
+    band.addSeparator("Template_Separator3", true);
+    band.addButton("B_Sair", "&Sair", {}, false);
+    band.addButton("B_Exporta", "E&xporta", {}, false, "Template_Separator3");
+    QStringList order;
+    auto* row = band.toolBar()->layout();
+    for (int i = 0; i < row->count(); ++i)
+        if (QWidget* item = row->itemAt(i)->widget()) order << item->objectName();
+    EXPECT_EQ(order, QStringList({"B_Novo", "B_Exporta", "Template_Separator3", "B_Sair"}));
+}
+
+}  // namespace
