@@ -33,6 +33,14 @@ void DBGrid::setDataSource(db::DataSource* ds) {
     });
 }
 
+QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if (action == MoveEnd && (modifiers & Qt::ControlModifier) && m_model && m_model->canFetchMore({})) {
+        WaitCursor wait;
+        Application::instance().guard([&] { m_model->readToEnd(); });
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
 int DBGrid::selectedColumn() const {
     return std::max(0, currentIndex().column());
 }

@@ -24,6 +24,10 @@ public:
 
     std::function<void(int column)> OnTitleClick;
 
+protected:
+    // Ctrl+End goes to the query's last record in one press (the rows between are read when shown).
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+
 private:
     DatasetModel* m_model = nullptr;
     bool m_readOnly = false;
