@@ -153,6 +153,12 @@ bool likeUtf8(const std::vector<LikeToken>& t, const uint8_t* v, const uint8_t* 
         const std::string_view hay(reinterpret_cast<const char*>(v), size_t(end - v));
         return hay.find(std::string_view(t[1].text.constData(), size_t(t[1].text.size()))) != std::string_view::npos;
     }
+    // A '%' followed by a literal run lets the run be searched for, rather than tried at each place.
+    auto nextPlace = [&](size_t literal, const uint8_t* from) -> const uint8_t* {
+        const std::string_view hay(reinterpret_cast<const char*>(from), size_t(end - from));
+        const size_t at = hay.find(std::string_view(t[literal].text.constData(), size_t(t[literal].text.size())));
+        return at == std::string_view::npos ? nullptr : from + at;
+    };
     size_t ti = 0;
     const uint8_t* vi = v;
     const uint8_t* starV = nullptr;
@@ -162,6 +168,7 @@ bool likeUtf8(const std::vector<LikeToken>& t, const uint8_t* v, const uint8_t* 
             const LikeToken& k = t[ti];
             if (k.kind == LikeToken::Any) {
                 starT = ti++;
+                if (ti < count && t[ti].kind == LikeToken::Literal && !(vi = nextPlace(ti, vi))) return false;
                 starV = vi;
                 continue;
             }
@@ -180,6 +187,8 @@ bool likeUtf8(const std::vector<LikeToken>& t, const uint8_t* v, const uint8_t* 
         if (starT == SIZE_MAX) return false;
         ti = starT + 1;
         starV += utf8Length(starV, end);
+        if (ti < count && t[ti].kind == LikeToken::Literal && starV < end && !(starV = nextPlace(ti, starV)))
+            return false;
         vi = starV;
     }
     while (ti < count && t[ti].kind == LikeToken::Any) ++ti;
