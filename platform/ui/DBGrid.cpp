@@ -34,9 +34,14 @@ void DBGrid::setDataSource(db::DataSource* ds) {
 }
 
 QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
-    if (action == MoveEnd && (modifiers & Qt::ControlModifier) && m_model && m_model->canFetchMore({})) {
-        WaitCursor wait;
-        Application::instance().guard([&] { m_model->readToEnd(); });
+    if (action == MoveEnd && (modifiers & Qt::ControlModifier) && m_model) {
+        if (m_model->canFetchMore({})) {
+            WaitCursor wait;
+            Application::instance().guard([&] { m_model->readToEnd(); });
+        }
+        // Without a current cell the view would go to the first one.
+        if (!currentIndex().isValid() && m_model->rowCount() > 0)
+            return m_model->index(m_model->rowCount() - 1, m_model->columnCount() - 1);
     }
     return QTableView::moveCursor(action, modifiers);
 }
