@@ -141,7 +141,8 @@ int main(int argc, char** argv) {
             db,
             "DELETE FROM ORVEX_PDV.CUPOM; DELETE FROM ORVEX_PDV.PDV; "
             "WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 1000999) "
-            "INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO SELECT i, i, 'FORMA DE PAGAMENTO ' || i, 1, 1, 1, 204, NULL, '01', "
+            "INSERT OR IGNORE INTO ORVEX_PDV.FORMA_PAGAMENTO SELECT i, i, 'FORMA DE PAGAMENTO ' || i, 1, 1, 1, 204, "
+            "NULL, '01', "
             "1, NULL, 0 FROM n");
         host::EmbeddedDatabase::close(db);
     }

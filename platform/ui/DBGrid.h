@@ -27,10 +27,13 @@ public:
 protected:
     // Ctrl+End goes to the query's last record in one press (the rows between are read when shown).
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     DatasetModel* m_model = nullptr;
     bool m_readOnly = false;
+    QFont m_rowFont;
+    bool m_rowHeightSet = false;
 };
 
 }  // namespace orvex::ui
