@@ -355,12 +355,6 @@ void ProbeSet::finish() {
     }
 }
 
-int ProbeSet::running() const {
-    int n = 0;
-    for (const auto& t : d->transfers) n += t->easy ? 1 : 0;
-    return n;
-}
-
 const std::vector<Probe>& ProbeSet::probes() const {
     return d->probes;
 }

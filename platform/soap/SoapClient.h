@@ -66,8 +66,7 @@ public:
     ProbeSet(const ProbeSet&) = delete;
     ProbeSet& operator=(const ProbeSet&) = delete;
     bool answer(size_t index);
-    void finish();        // every probe to its end (or the time-out)
-    int running() const;  // transfers still under way
+    void finish();  // every probe to its end (or the time-out)
     const std::vector<Probe>& probes() const;
 
 private:
