@@ -1,9 +1,16 @@
 // The point-of-sale guard with 50 offline terminals whose services answer after 200 ms: one guard
-// call (probes side by side) against the same probes one after another; and 5 silent services.
+// call (probes side by side) against the same probes one after another; 5 silent services; and the
+// first terminal refusing while a later one is silent (answered without waiting for it).
 #include <benchmark/benchmark.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -76,6 +83,74 @@ void BM_50ProbesWith5Silent(benchmark::State& state) {
 }
 BENCHMARK(BM_50ProbesWith5Silent)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Answers the guard's warning as soon as it shows.
+void answerNextWarning() {
+    auto poll = std::make_shared<std::function<void()>>();
+    std::weak_ptr<std::function<void()>> self = poll;
+    *poll = [self] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w && w->isVisible()) {
+            if (auto* b = w->findChild<QAbstractButton*>(QStringLiteral("OK"))) b->click();
+            return;
+        }
+        if (auto again = self.lock()) QTimer::singleShot(1, [again] { (*again)(); });
+    };
+    QTimer::singleShot(0, [poll] { (*poll)(); });
+}
+
+// The first terminal refuses (its service answers false) while the second one's is silent.
+void BM_GuardFirstRefusalWithALaterSilentService(benchmark::State& state) {
+    Fixture& f = Fixture::get();
+    f.sims[0]->mode = IsdmSimulator::Mode::Down;
+    f.sims[1]->mode = IsdmSimulator::Mode::Silent;
+    bool refused = false;
+    for (auto _ : state) {
+        answerNextWarning();
+        refused = OperacaoBloqueadaPDV(0);
+    }
+    f.sims[0]->mode = IsdmSimulator::Mode::Up;
+    f.sims[1]->mode = IsdmSimulator::Mode::Up;
+    state.counters["refused"] = refused;
+}
+BENCHMARK(BM_GuardFirstRefusalWithALaterSilentService)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+template <class F>
+double medianMs(int repetitions, F&& f) {
+    std::vector<double> v;
+    for (int i = 0; i < repetitions; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        v.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    return median(v);
+}
+
+// The figures beside their anchors, measured here side by side.
+void summary() {
+    Fixture& f = Fixture::get();
+    const double one = medianMs(5, [] { WebServiceAtivo(1); });
+    const double all = medianMs(5, [] { OperacaoBloqueadaPDV(0); });
+    std::printf("%-58s %9.1f ms  anchor %8.1f ms  ratio %5.2f  goal: <= 1.5x one probe\n",
+                "guard: 50 offline terminals answering after 200 ms", all, one, all / one);
+    f.sims[0]->mode = IsdmSimulator::Mode::Down;
+    f.sims[1]->mode = IsdmSimulator::Mode::Silent;
+    const double early = medianMs(5, [] {
+        answerNextWarning();
+        OperacaoBloqueadaPDV(0);
+    });
+    f.sims[0]->mode = IsdmSimulator::Mode::Up;
+    f.sims[1]->mode = IsdmSimulator::Mode::Up;
+    std::printf("%-58s %9.1f ms  anchor %8.1f ms  ratio %5.2f  goal: <= 300 ms (time-out %ld ms)\n",
+                "guard: the first refuses, a later service is silent", early, one, early / one,
+                LimitesWebServicePDV().totalTimeoutMs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,5 +159,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::printf("\n");
+    summary();
     return 0;
 }

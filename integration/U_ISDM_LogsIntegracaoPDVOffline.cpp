@@ -1,6 +1,7 @@
 #include "integration/U_ISDM_LogsIntegracaoPDVOffline.h"
 
 #include <map>
+#include <optional>
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
@@ -193,21 +194,18 @@ bool OperacaoBloqueadaPDV(double codigoEmpresa) {
     q->open();
 
     // The offline terminals' services are asked side by side first (their parameters read in row
-    // order); the rows are then examined in the guard's order, stopping at the first refusal.
-    std::map<double, bool> ativos;
-    {
-        std::vector<orvex::soap::Probe> probes;
-        std::vector<double> terminais;
-        for (q->first(); !q->eof(); q->next()) {
-            if (q->fieldByName(QStringLiteral("modo_integracao")).asString() == QLatin1String("ONLINE")) continue;
-            const double pdv = q->fieldByName(QStringLiteral("sequencial_pdv")).asFloat();
-            const TParametroWebService p = LeParametroWebService(pdv);
-            probes.push_back({p.Host, p.Servico, p.Porta, QStringLiteral("statusWS")});
-            terminais.push_back(pdv);
-        }
-        orvex::soap::runProbes(probes, LimitesWebServicePDV());
-        for (size_t i = 0; i < probes.size(); ++i) ativos[terminais[i]] = probes[i].answer;
+    // order); the rows are then examined in the guard's order, each offline one waiting for its own
+    // answer only: at the first refusal the probes still running are cancelled.
+    std::map<double, size_t> sondas;
+    std::vector<orvex::soap::Probe> probes;
+    for (q->first(); !q->eof(); q->next()) {
+        if (q->fieldByName(QStringLiteral("modo_integracao")).asString() == QLatin1String("ONLINE")) continue;
+        const double pdv = q->fieldByName(QStringLiteral("sequencial_pdv")).asFloat();
+        const TParametroWebService p = LeParametroWebService(pdv);
+        sondas[pdv] = probes.size();
+        probes.push_back({p.Host, p.Servico, p.Porta, QStringLiteral("statusWS")});
     }
+    std::optional<orvex::soap::ProbeSet> ativos(std::in_place, std::move(probes), LimitesWebServicePDV());
 
     QString mensagem;
     bool recusada = false;
@@ -221,7 +219,7 @@ bool OperacaoBloqueadaPDV(double codigoEmpresa) {
                     recusada = true;
                     mensagem = mensagemCaixaAberto("Online", codigoPdv, empresa);
                 }
-            } else if (!ativos[pdv]) {
+            } else if (!ativos->answer(sondas.at(pdv))) {
                 recusada = true;
                 mensagem = QStringLiteral(
                                "Operação não permitida! Webservice do PDV fora de operação! Para alterar os "
@@ -232,10 +230,12 @@ bool OperacaoBloqueadaPDV(double codigoEmpresa) {
                 mensagem = mensagemCaixaAberto("Offline", codigoPdv, empresa);
             }
         } catch (...) {
+            ativos.reset();
             if (!mensagem.isEmpty()) orvex::ui::messageDlg(mensagem, orvex::ui::MsgType::Warning, orvex::ui::Btn::OK);
             throw;
         }
     }
+    ativos.reset();  // the answers no longer needed are not waited for
     if (!mensagem.isEmpty()) orvex::ui::messageDlg(mensagem, orvex::ui::MsgType::Warning, orvex::ui::Btn::OK);
     return recusada;
 }

@@ -152,17 +152,29 @@ bool Database::inTransaction() const {
 
 void Database::startTransaction() {
     if (inTransaction()) throw Error(QStringLiteral("Database %1: a transaction is already active").arg(m_name));
-    finishPendingReads();
     execDirect(QStringLiteral("BEGIN"));
 }
 
+// Lazy datasets keep reading through a transaction: a rollback that aborts their read makes them
+// read again after the rows they hold (Query::fetchOne), so nothing is fetched here.
 void Database::commit() {
     execDirect(QStringLiteral("COMMIT"));
+    transactionEnded(true);
 }
 
 void Database::rollback() {
-    finishPendingReads();
-    execDirect(QStringLiteral("ROLLBACK"));
+    try {
+        execDirect(QStringLiteral("ROLLBACK"));
+    } catch (...) {
+        if (!inTransaction()) transactionEnded(false);
+        throw;
+    }
+    transactionEnded(false);
+}
+
+void Database::transactionEnded(bool committed) {
+    const QList<Query*> open = m_datasets;
+    for (Query* q : open) q->transactionEnded(committed);
 }
 
 void Database::closeDatasets() {

@@ -57,7 +57,7 @@ public:
 
     void closeDatasets();
     const QList<Query*>& datasets() const { return m_datasets; }
-    // Finishes fetching every open dataset, so that writes and rollbacks cannot cut a read short.
+    // Finishes fetching every open dataset (lazy datasets otherwise read on through writes and rollbacks).
     void finishPendingReads();
 
     std::shared_ptr<const Translation> translate(const QString& oracleSql);
@@ -75,6 +75,7 @@ signals:
 private:
     friend class Query;
     friend struct ConnectionWatch;
+    void transactionEnded(bool committed);
     void addDataset(Query* q);
     void removeDataset(Query* q);
     void connectionGone();

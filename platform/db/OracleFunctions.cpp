@@ -3,8 +3,12 @@
 #include <sqlite3.h>
 
 #include <QDateTime>
+#include <QSet>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <string_view>
+#include <vector>
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/Values.h"
@@ -54,6 +58,143 @@ void fnConcat(sqlite3_context* ctx, int argc, Args a) {
     else
         resultText(ctx, out);
 }
+// ORA_LIKE runs on every row of a filtered list: the pattern is compiled once per statement
+// (kept as the call's auxiliary data) and matched on the value's UTF-8 bytes as they are stored.
+struct LikeToken {
+    enum Kind { Literal, One, Any } kind;
+    QByteArray text;  // UTF-8 of a literal run
+};
+struct LikePattern {
+    QString pattern;
+    QChar escape;
+    std::vector<LikeToken> tokens;
+};
+
+// Bytes of the UTF-8 sequence starting at p (1 to 4); 0 when it is not a valid one.
+int utf8Length(const uint8_t* p, const uint8_t* end) {
+    const uint8_t c = *p;
+    if (c < 0x80) return 1;
+    int n;
+    uint32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+        n = 2;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        n = 3;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        n = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (end - p < n) return 0;
+    for (int i = 1; i < n; ++i) {
+        if ((p[i] & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (p[i] & 0x3F);
+    }
+    static const uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+bool validUtf8(const uint8_t* p, const uint8_t* end) {
+    while (p < end) {
+        uint64_t word;
+        if (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080ULL) == 0)) {
+            p += 8;
+            continue;
+        }
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const int n = utf8Length(p, end);
+        if (!n) return false;
+        p += n;
+    }
+    return true;
+}
+
+// The pattern as literal runs, '_' and '%', as Oracle reads it: an escape character makes the
+// next character literal; one at the very end stands for itself.
+void compileLike(LikePattern& lp) {
+    const QList<uint> p = lp.pattern.toUcs4();
+    const uint esc = lp.escape.isNull() ? 0xFFFFFFFF : lp.escape.unicode();
+    lp.tokens.clear();
+    auto literal = [&](uint c) {
+        const char32_t cp = char32_t(c);
+        const QByteArray u = QString::fromUcs4(&cp, 1).toUtf8();
+        if (lp.tokens.empty() || lp.tokens.back().kind != LikeToken::Literal)
+            lp.tokens.push_back({LikeToken::Literal, {}});
+        lp.tokens.back().text += u;
+    };
+    for (qsizetype i = 0; i < p.size(); ++i) {
+        const uint c = p[i];
+        if (c == esc && i + 1 < p.size())
+            literal(p[++i]);
+        else if (c == '%') {
+            if (lp.tokens.empty() || lp.tokens.back().kind != LikeToken::Any) lp.tokens.push_back({LikeToken::Any, {}});
+        } else if (c == '_')
+            lp.tokens.push_back({LikeToken::One, {}});
+        else
+            literal(c);
+    }
+}
+
+// Matches valid UTF-8 text; the same backtracking to the last '%' as oracleLike.
+bool likeUtf8(const std::vector<LikeToken>& t, const uint8_t* v, const uint8_t* end) {
+    const size_t count = t.size();
+    // The filter's two usual forms: "text%" and "%text%".
+    if (count == 2 && t[0].kind == LikeToken::Literal && t[1].kind == LikeToken::Any)
+        return size_t(end - v) >= size_t(t[0].text.size()) &&
+               std::memcmp(v, t[0].text.constData(), size_t(t[0].text.size())) == 0;
+    if (count == 3 && t[0].kind == LikeToken::Any && t[1].kind == LikeToken::Literal && t[2].kind == LikeToken::Any) {
+        const std::string_view hay(reinterpret_cast<const char*>(v), size_t(end - v));
+        return hay.find(std::string_view(t[1].text.constData(), size_t(t[1].text.size()))) != std::string_view::npos;
+    }
+    // A '%' followed by a literal run lets the run be searched for, rather than tried at each place.
+    auto nextPlace = [&](size_t literal, const uint8_t* from) -> const uint8_t* {
+        const std::string_view hay(reinterpret_cast<const char*>(from), size_t(end - from));
+        const size_t at = hay.find(std::string_view(t[literal].text.constData(), size_t(t[literal].text.size())));
+        return at == std::string_view::npos ? nullptr : from + at;
+    };
+    size_t ti = 0;
+    const uint8_t* vi = v;
+    const uint8_t* starV = nullptr;
+    size_t starT = SIZE_MAX;
+    while (vi < end) {
+        if (ti < count) {
+            const LikeToken& k = t[ti];
+            if (k.kind == LikeToken::Any) {
+                starT = ti++;
+                if (ti < count && t[ti].kind == LikeToken::Literal && !(vi = nextPlace(ti, vi))) return false;
+                starV = vi;
+                continue;
+            }
+            if (k.kind == LikeToken::One) {
+                vi += utf8Length(vi, end);
+                ++ti;
+                continue;
+            }
+            const size_t n = size_t(k.text.size());
+            if (size_t(end - vi) >= n && std::memcmp(vi, k.text.constData(), n) == 0) {
+                vi += n;
+                ++ti;
+                continue;
+            }
+        }
+        if (starT == SIZE_MAX) return false;
+        ti = starT + 1;
+        starV += utf8Length(starV, end);
+        if (ti < count && t[ti].kind == LikeToken::Literal && starV < end && !(starV = nextPlace(ti, starV)))
+            return false;
+        vi = starV;
+    }
+    while (ti < count && t[ti].kind == LikeToken::Any) ++ti;
+    return ti == count;
+}
+
 void fnLike(sqlite3_context* ctx, int argc, Args a) {
     if (anyNull(argc, a, argc)) return sqlite3_result_null(ctx);
     QChar esc;
@@ -62,6 +203,23 @@ void fnLike(sqlite3_context* ctx, int argc, Args a) {
         if (e.size() != 1)
             return sqlite3_result_error(ctx, "ORA-01425: escape character must be character string of length 1", -1);
         esc = e[0];
+    }
+    // The pattern compiled once per statement; text values matched as stored, numbers and text
+    // that is not valid UTF-8 through Oracle's conversion to text.
+    const uint8_t* pb = sqlite3_value_text(a[1]);
+    const int pn = sqlite3_value_bytes(a[1]);
+    LikePattern local;
+    const LikePattern* pattern = static_cast<const LikePattern*>(sqlite3_get_auxdata(ctx, 1));
+    if ((!pattern || pattern->escape != esc) && sqlite3_value_type(a[1]) == SQLITE_TEXT && validUtf8(pb, pb + pn)) {
+        local = {oracleText(a[1]), esc, {}};
+        compileLike(local);
+        pattern = &local;
+        sqlite3_set_auxdata(ctx, 1, new LikePattern(local), [](void* p) { delete static_cast<LikePattern*>(p); });
+    }
+    if (pattern && pattern->escape == esc && sqlite3_value_type(a[0]) == SQLITE_TEXT) {
+        const uint8_t* v = sqlite3_value_text(a[0]);
+        const uint8_t* end = v + sqlite3_value_bytes(a[0]);
+        if (validUtf8(v, end)) return sqlite3_result_int(ctx, likeUtf8(pattern->tokens, v, end) ? 1 : 0);
     }
     sqlite3_result_int(ctx, oracleLike(oracleText(a[0]), oracleText(a[1]), esc) ? 1 : 0);
 }
@@ -221,25 +379,26 @@ const FnDef kFunctions[] = {
     {"ORA_TRUNC", 2, fnTrunc, true},    {"ORA_SYSDATE", 0, fnSysdate, false},   {"ORA_NEXTVAL", 1, fnNextval, false},
 };
 
-bool hasFunction(sqlite3* db, const char* name) {
+// The names of the functions the connection has, read in one pass (lower case).
+QSet<QByteArray> functionNames(sqlite3* db) {
+    QSet<QByteArray> names;
     sqlite3_stmt* st = nullptr;
-    bool found = false;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_function_list WHERE name = lower(?1)", -1, &st, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
-        found = sqlite3_step(st) == SQLITE_ROW;
-    }
+    if (sqlite3_prepare_v2(db, "SELECT DISTINCT name FROM pragma_function_list", -1, &st, nullptr) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            names.insert(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).toLower());
     sqlite3_finalize(st);
-    return found;
+    return names;
 }
 
 }  // namespace
 
 QStringList registerOracleFunctions(sqlite3* db) {
     QStringList registered;
+    const QSet<QByteArray> existing = functionNames(db);
     for (const FnDef& f : kFunctions) {
         const QString name = QString::fromLatin1(f.name);
-        if (!registered.contains(name) && hasFunction(db, f.name)) continue;  // the host's own, e.g. its server clock
+        if (!registered.contains(name) && existing.contains(QByteArray(f.name).toLower()))
+            continue;  // the host's own, e.g. its server clock
         const int flags = SQLITE_UTF8 | (f.deterministic ? SQLITE_DETERMINISTIC : 0);
         if (sqlite3_create_function_v2(db, f.name, f.nArg, flags, nullptr, f.fn, nullptr, nullptr, nullptr) !=
             SQLITE_OK)

@@ -71,6 +71,7 @@ Query::~Query() {
         releaseStatement();
     } catch (...) {
     }
+    if (m_seek) sqlite3_finalize(m_seek);
     if (m_database) m_database->removeDataset(this);
 }
 
@@ -123,11 +124,21 @@ void Query::open() {
         throw Error(QStringLiteral("The statement returns no rows; run it with execSQL"));
     }
     try {
-        bindParams(st, *tr, [this](const QString& n) { return m_params.byName(n).value(); });
+        // The values bound are kept: unread rows are read again with the same statement.
+        m_bound.clear();
+        const int count = sqlite3_bind_parameter_count(st);
+        for (int i = 1; i <= count; ++i) {
+            const char* name = sqlite3_bind_parameter_name(st, i);
+            const int n = name ? QByteArray(name + 1).toInt() : 0;
+            if (n < 1 || n > tr->paramNames.size()) continue;
+            m_bound.emplace_back(i, m_params.byName(tr->paramNames[n - 1]).value());
+            bindValue(st, i, m_bound.back().second);
+        }
     } catch (...) {
         sqlite3_finalize(st);
         throw;
     }
+    m_sqlText = tr->statements[0].toUtf8();
     m_stmt = st;
     m_columns = sqlite3_column_count(st);
     m_database = &db;
@@ -145,7 +156,9 @@ void Query::open() {
         releaseStatement();
         db.removeDataset(this);
         m_rows.clear();
+        m_pos.clear();
         m_store.clear();
+        m_stored = 0;
         throw;
     }
     m_cur = m_rows.empty() ? -1 : 0;
@@ -183,16 +196,215 @@ void Query::buildFields(sqlite3_stmt* stmt) {
 }
 
 bool Query::fetchOne() {
-    if (!m_stmt) return false;
-    const int rc = sqlite3_step(m_stmt);
-    if (rc == SQLITE_ROW) {
-        m_rows.push_back(m_store.append(m_stmt, m_columns, &m_dateColumns));
+    for (int aborts = 0; m_stmt;) {
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW) {
+            if (alreadyHeld(m_stmt)) continue;  // a record this list wrote: it holds it already
+            const RowStore::Offset slot = m_store.append(m_stmt, m_columns, &m_dateColumns);
+            m_rows.push_back(slot);
+            m_pos.push_back(m_stored);
+            ++m_stored;
+            return true;
+        }
+        // A rollback that changed the schema aborts pending reads: read again, after the rows held.
+        if ((rc & 0xFF) == SQLITE_ABORT && aborts++ < 3) {
+            if (!resumeAfterAbort()) break;
+            continue;
+        }
+        const QString msg = rc == SQLITE_DONE ? QString() : errorText(sqlite3_db_handle(m_stmt));
+        releaseStatement();
+        if (rc != SQLITE_DONE) throw DatabaseError(msg, rc);
+        return false;
+    }
+    releaseStatement();
+    return false;
+}
+
+// Runs the statement again and steps past the rows the list has read: counted as readUnread
+// counts them, without the records this list has written since.
+bool Query::resumeAfterAbort() {
+    sqlite3_reset(m_stmt);
+    const int skip = placeAfterWrites(m_stored);
+    int rc = SQLITE_ROW;
+    for (int counted = 0; counted < skip && (rc = sqlite3_step(m_stmt)) == SQLITE_ROW;)
+        if (!alreadyHeld(m_stmt)) ++counted;
+    return rc == SQLITE_ROW || rc != SQLITE_DONE;  // an error is reported by the next step
+}
+
+static bool sameValue(const QVariant& a, const QVariant& b) {
+    const bool an = !a.isValid() || a.isNull(), bn = !b.isValid() || b.isNull();
+    if (an || bn) return an == bn;
+    return QVariant::compare(a, b) == QPartialOrdering::Equivalent;
+}
+
+bool Query::alreadyHeld(sqlite3_stmt* stmt) const {
+    if (m_written.empty() && m_writtenPending.empty()) return false;
+    auto column = [stmt](int c) -> QVariant {
+        switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                return qint64(sqlite3_column_int64(stmt, c));
+            case SQLITE_FLOAT:
+                return sqlite3_column_double(stmt, c);
+            case SQLITE_NULL:
+                return {};
+            default:
+                return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                         sqlite3_column_bytes(stmt, c));
+        }
+    };
+    std::vector<QVariant> key;
+    for (int c : m_keyColumns) key.push_back(column(c));
+    auto held = [&](const std::vector<QVariant>& written) {
+        for (size_t k = 0; k < key.size(); ++k)
+            if (!sameValue(key[k], written[k])) return false;
         return true;
+    };
+    for (const auto& w : m_written)
+        if (held(w)) return true;
+    for (const auto& w : m_writtenPending)
+        if (held(w)) return true;
+    return false;
+}
+
+// The statement still reading may meet the records this list has just written (a new record,
+// or one whose order changed): they are noted by the columns the update statements identify
+// a record with, so that the list does not show them twice.
+void Query::noteAppliedWrites() {
+    if ((!m_stmt && !m_seek && std::none_of(m_rows.begin(), m_rows.end(), unread)) || !updateObject) return;
+    if (m_keyColumns.empty()) {
+        auto columnsOf = [this](const QStringList& lines, bool old) {
+            std::vector<int> out;
+            for (const QString& p : sqlParamNames(lines.join(QLatin1Char('\n')))) {
+                if (p.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive) != old) continue;
+                if (const Field* f = findField(old ? p.mid(4) : p))
+                    if (std::find(out.begin(), out.end(), f->index()) == out.end()) out.push_back(f->index());
+            }
+            return out;
+        };
+        m_keyColumns = columnsOf(updateObject->modifySql + updateObject->deleteSql, true);
+        if (m_keyColumns.empty()) m_keyColumns = columnsOf(updateObject->insertSql, false);
+        if (m_keyColumns.empty()) return;
+    }
+    for (size_t idx : m_log) {
+        const EditRow& er = *m_edits[idx];
+        if (er.pos >= 0) m_movedPending.push_back(er.pos);  // no longer counted at its old place
+        if (er.status == UpdateStatus::Deleted) continue;
+        std::vector<QVariant> key;
+        for (int c : m_keyColumns) key.push_back(er.values[size_t(c)]);
+        m_writtenPending.push_back(std::move(key));
+    }
+    std::sort(m_movedPending.begin(), m_movedPending.end());
+    m_movedPending.erase(std::unique(m_movedPending.begin(), m_movedPending.end()), m_movedPending.end());
+}
+
+void Query::transactionEnded(bool committed) {
+    if (committed) {
+        for (auto& key : m_writtenPending) m_written.push_back(std::move(key));
+        m_moved.insert(m_moved.end(), m_movedPending.begin(), m_movedPending.end());
+        std::sort(m_moved.begin(), m_moved.end());
+        m_moved.erase(std::unique(m_moved.begin(), m_moved.end()), m_moved.end());
+    }
+    m_writtenPending.clear();
+    m_movedPending.clear();
+}
+
+// Reaching the end of a million rows must not cost a million cached rows: the statement is
+// stepped to its end and only its last rows are kept; the rows between become unread places,
+// read again from the statement when they are shown or visited (readUnread).
+void Query::readToEnd() {
+    constexpr int kKeep = 1024;
+    if (!m_stmt || !fetchOne()) return;          // fetchOne recovers a read a rollback aborted
+    std::vector<std::vector<char>> ring(kKeep);  // the last rows, encoded
+    int64_t counted = 0;
+    int rc;
+    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+        if (alreadyHeld(m_stmt)) continue;
+        const QByteArrayView row = m_store.encoded(m_stmt, m_columns, &m_dateColumns);
+        ring[size_t(counted % kKeep)].assign(row.begin(), row.end());
+        ++counted;
     }
     const QString msg = rc == SQLITE_DONE ? QString() : errorText(sqlite3_db_handle(m_stmt));
+    const int kept = int(std::min<int64_t>(counted, kKeep));
+    const int skipped = int(counted - kept);
+    m_rows.reserve(m_rows.size() + size_t(counted));
+    m_pos.reserve(m_pos.size() + size_t(counted));
+    for (int i = 0; i < skipped; ++i) {
+        m_rows.push_back(kUnread);
+        m_pos.push_back(m_stored++);
+    }
+    for (int64_t i = counted - kept; i < counted; ++i) {
+        const std::vector<char>& r = ring[size_t(i % kKeep)];
+        m_rows.push_back(m_store.appendEncoded(QByteArrayView(r.data(), qsizetype(r.size()))));
+        m_pos.push_back(m_stored++);
+    }
     releaseStatement();
     if (rc != SQLITE_DONE) throw DatabaseError(msg, rc);
-    return false;
+}
+
+void Query::readRow(int row) const {
+    if (row >= 0 && row < int(m_rows.size()) && unread(m_rows[size_t(row)])) const_cast<Query*>(this)->readUnread(row);
+}
+
+// The place a row read at `pos` has in the statement now: the rows this list deleted or altered
+// before it are no longer counted there (altered ones are skipped wherever they come again).
+int Query::placeAfterWrites(int pos) const {
+    auto below = [pos](const std::vector<int>& v) {
+        return int(std::lower_bound(v.begin(), v.end(), pos) - v.begin());
+    };
+    int n = below(m_moved);
+    for (int p : m_movedPending)
+        if (p < pos && !std::binary_search(m_moved.begin(), m_moved.end(), p)) ++n;
+    return pos - n;
+}
+
+// Reads the block of unread places around `row` by stepping the statement again to them.
+void Query::readUnread(int row) {
+    constexpr int kBlock = 512;
+    int first = row, end = row + 1;
+    while (first > 0 && unread(m_rows[size_t(first - 1)]) && row - first < kBlock / 2) --first;
+    while (end < int(m_rows.size()) && unread(m_rows[size_t(end)]) && end - first < kBlock) ++end;
+    const int from = placeAfterWrites(m_pos[size_t(first)]);
+    Database& db = resolveDatabase();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (!m_seek) {
+            if (sqlite3_prepare_v2(db.handle(), m_sqlText.constData(), int(m_sqlText.size()), &m_seek, nullptr) !=
+                SQLITE_OK) {
+                const QString msg = errorText(db.handle());
+                sqlite3_finalize(m_seek);
+                m_seek = nullptr;
+                throw DatabaseError(msg, sqlite3_errcode(db.handle()));
+            }
+            for (const auto& [i, v] : m_bound) bindValue(m_seek, i, v);
+            m_seekIndex = 0;
+        }
+        if (m_seekIndex > from) {
+            sqlite3_reset(m_seek);
+            m_seekIndex = 0;
+        }
+        int rc;
+        while ((rc = sqlite3_step(m_seek)) == SQLITE_ROW) {
+            if (alreadyHeld(m_seek)) continue;
+            const int at = m_seekIndex++;
+            if (at < from) continue;
+            const int r = first + (at - from);
+            m_rows[size_t(r)] = m_store.append(m_seek, m_columns, &m_dateColumns);
+            m_decodedRow = -1;
+            if (r + 1 >= end) return;
+        }
+        if (rc == SQLITE_DONE) {
+            // Rows someone else deleted meanwhile: their places show nothing rather than other rows.
+            sqlite3_reset(m_seek);
+            m_seekIndex = 0;
+            for (int r = first; r < end; ++r)
+                if (unread(m_rows[size_t(r)])) {
+                    m_rows[size_t(r)] = m_store.appendEncoded(m_store.encodedNulls(m_columns));
+                }
+            return;
+        }
+        sqlite3_reset(m_seek);  // a rollback aborted the read: step again from the start
+        m_seekIndex = 0;
+    }
+    throw DatabaseError(errorText(db.handle()), sqlite3_errcode(db.handle()));
 }
 
 void Query::fetchMore(int rows) {
@@ -229,6 +441,16 @@ void Query::close() {
     m_cur = -1;
     m_eof = m_bof = true;
     m_decodedRow = -1;
+    m_stored = 0;
+    m_keyColumns.clear();
+    m_written.clear();
+    m_writtenPending.clear();
+    m_pos.clear();
+    m_moved.clear();
+    m_movedPending.clear();
+    m_bound.clear();
+    if (m_seek) sqlite3_finalize(m_seek);
+    m_seek = nullptr;
     setState(DataSetState::Inactive);
     emit rowsChanged();
     if (afterClose) afterClose(*this);
@@ -237,7 +459,6 @@ void Query::close() {
 void Query::execSQL() {
     Database& db = resolveDatabase();
     const auto tr = db.translate(m_sql.join(QLatin1Char('\n')));
-    db.finishPendingReads();
     std::optional<Savepoint> block;
     if (tr->statements.size() > 1) block.emplace(db, "ORVEX_BLOCK");
     m_rowsAffected = 0;
@@ -321,7 +542,7 @@ void Query::prior() {
 void Query::last() {
     requireActive();
     checkBrowseMode();
-    fetchAll();
+    readToEnd();
     m_eof = true;
     m_bof = m_rows.empty();
     setCurrent(int(m_rows.size()) - 1);
@@ -377,6 +598,7 @@ QStringList Query::fieldNames() const {
 }
 
 const std::vector<QVariant>& Query::rowValues(int row) const {
+    readRow(row);
     const uint64_t slot = m_rows[size_t(row)];
     if (slot & kEdited) return m_edits[size_t(slot & ~kEdited)]->values;
     if (m_decodedRow != row) {
@@ -387,6 +609,7 @@ const std::vector<QVariant>& Query::rowValues(int row) const {
 }
 
 QVariant Query::storedValue(int row, int column) const {
+    readRow(row);
     const uint64_t slot = m_rows[size_t(row)];
     if (slot & kEdited) return m_edits[size_t(slot & ~kEdited)]->values[size_t(column)];
     return m_store.value(slot, column);
@@ -417,6 +640,7 @@ QVariant Query::oldRaw(int column) const {
     requireActive();
     if (m_state == DataSetState::Edit) return m_bufferOld[size_t(column)];
     if (m_state == DataSetState::Insert || m_cur < 0 || m_cur >= int(m_rows.size())) return {};
+    readRow(m_cur);
     const uint64_t slot = m_rows[size_t(m_cur)];
     if (slot & kEdited) return m_edits[size_t(slot & ~kEdited)]->old[size_t(column)];
     return rowValues(m_cur)[size_t(column)];
@@ -508,9 +732,11 @@ void Query::edit() {
 }
 
 Query::EditRow& Query::editRowAt(int row) {
+    readRow(row);
     uint64_t& slot = m_rows[size_t(row)];
     if (!(slot & kEdited)) {
         auto er = std::make_unique<EditRow>();
+        er->pos = m_pos[size_t(row)];
         m_store.decode(slot, m_columns, er->values);
         er->old = er->values;
         er->modified.assign(size_t(m_columns), false);
@@ -549,6 +775,7 @@ void Query::post() {
         m_edits.push_back(std::move(er));
         const size_t idx = m_edits.size() - 1;
         m_rows.insert(m_rows.begin() + m_insertPos, kEdited | uint64_t(idx));
+        m_pos.insert(m_pos.begin() + m_insertPos, -1);
         m_decodedRow = -1;
         logChange(idx);
         m_cur = m_insertPos;
@@ -598,6 +825,7 @@ void Query::deleteRecord() {
         logChange(idx);
     }
     m_rows.erase(m_rows.begin() + m_cur);
+    m_pos.erase(m_pos.begin() + m_cur);
     m_decodedRow = -1;
     if (m_cur >= int(m_rows.size()) && !fetchOne()) m_cur = int(m_rows.size()) - 1;
     m_eof = m_rows.empty();
@@ -609,6 +837,7 @@ void Query::deleteRecord() {
 UpdateStatus Query::updateStatus() const {
     if (m_state == DataSetState::Insert) return UpdateStatus::Inserted;
     if (m_cur < 0 || m_cur >= int(m_rows.size())) return UpdateStatus::Unmodified;
+    readRow(m_cur);
     const uint64_t slot = m_rows[size_t(m_cur)];
     return (slot & kEdited) ? m_edits[size_t(slot & ~kEdited)]->status : UpdateStatus::Unmodified;
 }
@@ -747,10 +976,11 @@ void Query::applyUpdates() {
     if (m_log.empty()) return;
     if (!updateObject) throw Error(QStringLiteral("Cached updates need an update object to be applied"));
     Database& db = resolveDatabase();
-    db.finishPendingReads();
     Savepoint all(db, "ORVEX_APPLY");
     for (size_t idx : m_log) applyOne(*m_edits[idx]);
     all.release();
+    noteAppliedWrites();
+    if (!db.inTransaction()) transactionEnded(true);
 }
 
 void Query::commitUpdates() {
@@ -779,15 +1009,23 @@ void Query::cancelUpdates() {
                 er.values = er.old;
                 er.status = UpdateStatus::Unmodified;
                 break;
-            case UpdateStatus::Inserted:
-                m_rows.erase(std::remove(m_rows.begin(), m_rows.end(), slot), m_rows.end());
+            case UpdateStatus::Inserted: {
+                const auto at = std::find(m_rows.begin(), m_rows.end(), slot);
+                if (at != m_rows.end()) {
+                    m_pos.erase(m_pos.begin() + (at - m_rows.begin()));
+                    m_rows.erase(at);
+                }
                 m_edits[idx].reset();
                 continue;
-            case UpdateStatus::Deleted:
-                m_rows.insert(m_rows.begin() + std::min<size_t>(size_t(er.deletedAt), m_rows.size()), slot);
+            }
+            case UpdateStatus::Deleted: {
+                const size_t at = std::min<size_t>(size_t(er.deletedAt), m_rows.size());
+                m_rows.insert(m_rows.begin() + at, slot);
+                m_pos.insert(m_pos.begin() + at, er.pos);
                 er.values = er.old;
                 er.status = UpdateStatus::Unmodified;
                 break;
+            }
             default:
                 break;
         }

@@ -69,6 +69,9 @@ public:
     bool allFetched() const { return m_stmt == nullptr; }
     void fetchMore(int rows);
     void fetchAll();
+    // Reaches the statement's end keeping only its last rows in the cache: the rows between stay
+    // unread and are read again by their place when they are needed (the grid's Ctrl+End, last()).
+    void readToEnd();
 
     int fieldCount() const { return int(m_fields.size()); }
     Field& field(int index) const;
@@ -123,6 +126,7 @@ private:
         std::vector<bool> modified;
         UpdateStatus status = UpdateStatus::Unmodified;
         int deletedAt = 0;
+        int pos = -1;  // its place among the statement's rows (-1: a new record)
         bool logged = false;
     };
     static constexpr uint64_t kEdited = uint64_t(1) << 63;
@@ -132,10 +136,19 @@ private:
         std::vector<QVariant> values, old;
         std::vector<bool> modified;
     };
+    static constexpr uint64_t kUnread = uint64_t(1) << 62;  // a row not read yet (see readToEnd)
+    static bool unread(uint64_t slot) { return (slot & (kEdited | kUnread)) == kUnread; }
 
     Database& resolveDatabase();
     void bindParams(sqlite3_stmt* stmt, const Translation& tr, const std::function<QVariant(const QString&)>& value);
     bool fetchOne();
+    bool resumeAfterAbort();
+    bool alreadyHeld(sqlite3_stmt* stmt) const;
+    void readRow(int row) const;
+    void readUnread(int row);
+    int placeAfterWrites(int pos) const;
+    void noteAppliedWrites();
+    void transactionEnded(bool committed);  // called by Database after COMMIT or ROLLBACK
     void buildFields(sqlite3_stmt* stmt);
     void requireActive() const;
     void requireEditing() const;
@@ -176,6 +189,17 @@ private:
     mutable int m_decodedRow = -1;
     mutable std::vector<QVariant> m_decoded;
     std::unique_ptr<HeldEdit> m_held;
+
+    // Reading goes on through writes and rollbacks; the rows already held are the list's own.
+    int m_stored = 0;               // rows the statement has delivered to the list
+    std::vector<int> m_keyColumns;  // the columns that identify a record in the update statements
+    std::vector<std::vector<QVariant>> m_written, m_writtenPending;  // keys of records this list wrote
+    std::vector<int> m_pos;                    // each row's place among the statement's rows (-1: new)
+    std::vector<int> m_moved, m_movedPending;  // places of the rows this list deleted or altered (sorted)
+    QByteArray m_sqlText;                      // the statement and its values, to read unread rows again
+    std::vector<std::pair<int, QVariant>> m_bound;
+    sqlite3_stmt* m_seek = nullptr;
+    int m_seekIndex = 0;
 };
 
 }  // namespace orvex::db

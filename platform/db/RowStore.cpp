@@ -116,8 +116,8 @@ QVariant read(const uint8_t*& p) {
 }
 }  // namespace
 
-RowStore::Offset RowStore::append(sqlite3_stmt* stmt, int columns, const std::vector<bool>* dateColumns) {
-    // The row is encoded into a scratch buffer with room for any fixed-size value, then copied.
+size_t RowStore::encode(sqlite3_stmt* stmt, int columns, const std::vector<bool>* dateColumns) {
+    // The row is encoded into a scratch buffer with room for any fixed-size value.
     std::vector<uint8_t>& buf = m_scratch;
     if (buf.size() < size_t(columns) * 11 + 64) buf.resize(size_t(columns) * 11 + 64);
     size_t used = 0;
@@ -159,6 +159,16 @@ RowStore::Offset RowStore::append(sqlite3_stmt* stmt, int columns, const std::ve
                 buf[used++] = TNull;
         }
     }
+    return used;
+}
+
+RowStore::Offset RowStore::append(sqlite3_stmt* stmt, int columns, const std::vector<bool>* dateColumns) {
+    const size_t used = encode(stmt, columns, dateColumns);
+    return appendEncoded(QByteArrayView(reinterpret_cast<const char*>(m_scratch.data()), qsizetype(used)));
+}
+
+RowStore::Offset RowStore::appendEncoded(QByteArrayView row) {
+    const size_t used = size_t(row.size());
     if (m_chunks.empty() || m_used + used > m_lastSize) {
         m_lastSize = std::max(kChunk, (used + kChunk - 1) / kChunk * kChunk);
         // Chunks are mapped on their own (whatever malloc's state), on huge pages where the
@@ -170,7 +180,7 @@ RowStore::Offset RowStore::append(sqlite3_stmt* stmt, int columns, const std::ve
         m_used = 0;
     }
     const Offset off = (Offset(m_chunks.size() - 1) << kChunkBits) | m_used;
-    std::memcpy(m_chunks.back().data + m_used, buf.data(), used);
+    std::memcpy(m_chunks.back().data + m_used, row.data(), used);
     m_used += used;
     m_bytes += used;
     return off;

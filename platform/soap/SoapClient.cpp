@@ -1,7 +1,5 @@
 #include "platform/soap/SoapClient.h"
 
-#include <curl/curl.h>
-
 #include <QElapsedTimer>
 #include <QHash>
 #include <QSet>
@@ -9,6 +7,7 @@
 #include <QXmlStreamReader>
 
 #include "platform/core/Exceptions.h"
+#include "platform/soap/CurlLibrary.h"
 
 namespace orvex::soap {
 
@@ -35,40 +34,39 @@ HttpReply request(const QString& url, const QByteArray* body, const QList<QByteA
     const QUrl u(url);
     if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https")))
         throw Error(QStringLiteral("Web service address not allowed (only http and https): %1").arg(url));
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!initialised) throw Error(QStringLiteral("HTTP client unavailable"));
-    CURL* curl = curl_easy_init();
+    const CurlLibrary& c = curlLibrary();
+    CURL* curl = c.easy_init();
     if (!curl) throw Error(QStringLiteral("HTTP client unavailable"));
     Sink sink{{}, limits.maxBytes};
     char error[CURL_ERROR_SIZE] = {0};
     const QByteArray target = u.toEncoded();
-    curl_easy_setopt(curl, CURLOPT_URL, target.constData());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    c.easy_setopt(curl, CURLOPT_URL, target.constData());
+    c.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    c.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    c.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    c.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    c.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+    c.easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
+    c.easy_setopt(curl, CURLOPT_WRITEFUNCTION, write);
+    c.easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    c.easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
     curl_slist* list = nullptr;
-    for (const QByteArray& h : headers) list = curl_slist_append(list, h.constData());
-    if (list) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+    for (const QByteArray& h : headers) list = c.slist_append(list, h.constData());
+    if (list) c.easy_setopt(curl, CURLOPT_HTTPHEADER, list);
     if (body) {
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body->constData());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body->size()));
+        c.easy_setopt(curl, CURLOPT_POST, 1L);
+        c.easy_setopt(curl, CURLOPT_POSTFIELDS, body->constData());
+        c.easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(body->size()));
     }
-    const CURLcode rc = curl_easy_perform(curl);
+    const CURLcode rc = c.easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(list);
-    curl_easy_cleanup(curl);
+    c.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    c.slist_free_all(list);
+    c.easy_cleanup(curl);
     if (sink.overflow) throw Error(QStringLiteral("Web service answer too large: %1").arg(url));
     if (rc != CURLE_OK)
         throw Error(QStringLiteral("Web service unreachable: %1 (%2)")
-                        .arg(url, QString::fromUtf8(*error ? error : curl_easy_strerror(rc))));
+                        .arg(url, QString::fromUtf8(*error ? error : c.easy_strerror(rc))));
     return {status, sink.data};
 }
 
@@ -224,97 +222,147 @@ struct Transfer {
     Endpoint endpoint;
 };
 
-CURL* easyFor(const QString& url, Transfer* t, const Limits& limits, long remainingMs) {
+CURL* easyFor(const CurlLibrary& c, const QString& url, Transfer* t, const Limits& limits, long remainingMs) {
     const QUrl u(url);
     if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https"))) return nullptr;
-    CURL* curl = curl_easy_init();
+    CURL* curl = c.easy_init();
     if (!curl) return nullptr;
     const QByteArray target = u.toEncoded();
-    curl_easy_setopt(curl, CURLOPT_URL, target.constData());  // libcurl copies the string
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(limits.connectTimeoutMs, remainingMs));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, std::max(1L, remainingMs));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t->sink);
-    curl_easy_setopt(curl, CURLOPT_PRIVATE, t);
+    c.easy_setopt(curl, CURLOPT_URL, target.constData());  // libcurl copies the string
+    c.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    c.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    c.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    c.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, std::min(limits.connectTimeoutMs, remainingMs));
+    c.easy_setopt(curl, CURLOPT_TIMEOUT_MS, std::max(1L, remainingMs));
+    c.easy_setopt(curl, CURLOPT_WRITEFUNCTION, write);
+    c.easy_setopt(curl, CURLOPT_WRITEDATA, &t->sink);
+    c.easy_setopt(curl, CURLOPT_PRIVATE, t);
     if (t->post) {
-        t->headers = curl_slist_append(t->headers, "Content-Type: text/xml; charset=\"utf-8\"");
+        t->headers = c.slist_append(t->headers, "Content-Type: text/xml; charset=\"utf-8\"");
         const QByteArray action = "SOAPAction: \"" + t->endpoint.soapAction.toUtf8() + "\"";
-        t->headers = curl_slist_append(t->headers, action.constData());
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, t->headers);
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, t->body.constData());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(t->body.size()));
+        t->headers = c.slist_append(t->headers, action.constData());
+        c.easy_setopt(curl, CURLOPT_HTTPHEADER, t->headers);
+        c.easy_setopt(curl, CURLOPT_POST, 1L);
+        c.easy_setopt(curl, CURLOPT_POSTFIELDS, t->body.constData());
+        c.easy_setopt(curl, CURLOPT_POSTFIELDSIZE, long(t->body.size()));
     }
     return curl;
 }
 
 }  // namespace
 
-void runProbes(std::vector<Probe>& probes, const Limits& limits) {
-    for (Probe& p : probes) p.answer = false;
-    if (probes.empty()) return;
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    if (!initialised) return;
-    CURLM* multi = curl_multi_init();
+struct ProbeSet::State {
+    const CurlLibrary* c = nullptr;
+    std::vector<Probe> probes;
+    std::vector<bool> done;
+    Limits limits;
+    CURLM* multi = nullptr;
     std::vector<std::unique_ptr<Transfer>> transfers;
     QElapsedTimer clock;
-    clock.start();
-    auto remaining = [&] { return limits.totalTimeoutMs - long(clock.elapsed()); };
-    auto add = [&](std::unique_ptr<Transfer> t, const QString& url) {
-        if (CURL* easy = easyFor(url, t.get(), limits, remaining())) {
+    int running = 0;
+
+    long remaining() const { return limits.totalTimeoutMs - long(clock.elapsed()); }
+    void add(std::unique_ptr<Transfer> t, const QString& url) {
+        if (CURL* easy = easyFor(*c, url, t.get(), limits, remaining())) {
             t->easy = easy;
-            curl_multi_add_handle(multi, easy);
+            c->multi_add_handle(multi, easy);
             transfers.push_back(std::move(t));
+            running = 1;
+        } else {
+            done[t->probe] = true;  // an address it may not call: answers false
         }
-    };
-    for (size_t i = 0; i < probes.size(); ++i)
-        add(std::make_unique<Transfer>(Transfer{i, false, Sink{{}, limits.maxBytes}}), probes[i].wsdlUrl);
-    int running = 1;
-    while (running > 0 && remaining() > 0) {
-        curl_multi_perform(multi, &running);
-        int queued = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
-            if (msg->msg != CURLMSG_DONE) continue;
-            CURL* easy = msg->easy_handle;
-            Transfer* t = nullptr;
-            curl_easy_getinfo(easy, CURLINFO_PRIVATE, &t);
-            long status = 0;
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-            const bool ok = msg->data.result == CURLE_OK && status == 200 && !t->sink.overflow;
-            Probe& p = probes[t->probe];
-            if (ok && !t->post) {
-                try {
-                    const Endpoint e = readWsdl(t->sink.data, p.service, p.port, p.operation);
-                    if (e.operationFound) {
-                        auto call = std::make_unique<Transfer>(Transfer{t->probe, true, Sink{{}, limits.maxBytes}});
-                        call->endpoint = e;
-                        call->body = envelopeFor(p.operation, e.nameSpace);
-                        add(std::move(call), e.address);
-                        running = 1;
-                    }
-                } catch (const Error&) {
+    }
+    void finished(CURLMsg* msg) {
+        CURL* easy = msg->easy_handle;
+        Transfer* t = nullptr;
+        c->easy_getinfo(easy, CURLINFO_PRIVATE, &t);
+        long status = 0;
+        c->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        const bool ok = msg->data.result == CURLE_OK && status == 200 && !t->sink.overflow;
+        Probe& p = probes[t->probe];
+        bool last = true;
+        if (ok && !t->post) {
+            try {
+                const Endpoint e = readWsdl(t->sink.data, p.service, p.port, p.operation);
+                if (e.operationFound) {
+                    auto call = std::make_unique<Transfer>(Transfer{t->probe, true, Sink{{}, limits.maxBytes}});
+                    call->endpoint = e;
+                    call->body = envelopeFor(p.operation, e.nameSpace);
+                    last = false;
+                    add(std::move(call), e.address);
                 }
-            } else if (ok) {
-                p.answer = parseBooleanAnswer(t->sink.data).value_or(false);
+            } catch (const Error&) {
             }
-            curl_multi_remove_handle(multi, easy);
-            curl_easy_cleanup(easy);
-            t->easy = nullptr;
+        } else if (ok) {
+            p.answer = parseBooleanAnswer(t->sink.data).value_or(false);
         }
-        if (running > 0) curl_multi_poll(multi, nullptr, 0, 50, nullptr);
+        if (last) done[t->probe] = true;
+        c->multi_remove_handle(multi, easy);
+        c->easy_cleanup(easy);
+        t->easy = nullptr;
     }
-    // Whatever is still running past the overall time-out is dropped: those probes answer false.
-    for (auto& t : transfers) {
+    // One round of the transfers; false once nothing runs any more or the time is up.
+    bool step() {
+        if (!multi || running <= 0 || remaining() <= 0) return false;
+        c->multi_perform(multi, &running);
+        int queued = 0;
+        while (CURLMsg* msg = c->multi_info_read(multi, &queued))
+            if (msg->msg == CURLMSG_DONE) finished(msg);
+        if (running > 0 && remaining() > 0)
+            c->multi_poll(multi, nullptr, 0, int(std::min(50L, std::max(1L, remaining()))), nullptr);
+        return running > 0 && remaining() > 0;
+    }
+};
+
+ProbeSet::ProbeSet(std::vector<Probe> probes, const Limits& limits) : d(std::make_unique<State>()) {
+    d->probes = std::move(probes);
+    d->limits = limits;
+    d->done.assign(d->probes.size(), false);
+    for (Probe& p : d->probes) p.answer = false;
+    if (d->probes.empty()) return;
+    try {
+        d->c = &curlLibrary();
+    } catch (const Error&) {
+        d->done.assign(d->probes.size(), true);  // no HTTP client: every probe answers false
+        return;
+    }
+    d->multi = d->c->multi_init();
+    d->clock.start();
+    for (size_t i = 0; i < d->probes.size(); ++i)
+        d->add(std::make_unique<Transfer>(Transfer{i, false, Sink{{}, limits.maxBytes}}), d->probes[i].wsdlUrl);
+}
+
+ProbeSet::~ProbeSet() {
+    // Whatever still runs (past the time-out, or no longer needed) is cancelled.
+    for (auto& t : d->transfers) {
         if (t->easy) {
-            curl_multi_remove_handle(multi, t->easy);
-            curl_easy_cleanup(t->easy);
+            d->c->multi_remove_handle(d->multi, t->easy);
+            d->c->easy_cleanup(t->easy);
         }
-        curl_slist_free_all(t->headers);
+        if (d->c) d->c->slist_free_all(t->headers);
     }
-    curl_multi_cleanup(multi);
+    if (d->multi) d->c->multi_cleanup(d->multi);
+}
+
+bool ProbeSet::answer(size_t i) {
+    while (!d->done[i] && d->step()) {
+    }
+    return d->probes[i].answer;
+}
+
+void ProbeSet::finish() {
+    while (d->step()) {
+    }
+}
+
+const std::vector<Probe>& ProbeSet::probes() const {
+    return d->probes;
+}
+
+void runProbes(std::vector<Probe>& probes, const Limits& limits) {
+    ProbeSet set(probes, limits);
+    set.finish();
+    probes = set.probes();
 }
 
 }  // namespace orvex::soap

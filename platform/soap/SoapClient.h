@@ -5,6 +5,7 @@
 // on what it reads; XML without DTDs.
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -54,5 +55,23 @@ struct Probe {
     bool answer = false;
 };
 void runProbes(std::vector<Probe>& probes, const Limits& limits = {});
+
+// The same probes started side by side, answered one by one: answer(i) runs the transfers only
+// until probe i has its answer, so a caller examining them in order stops waiting at the first it
+// needs. Whatever still runs when the set is destroyed is cancelled.
+class ProbeSet {
+public:
+    explicit ProbeSet(std::vector<Probe> probes, const Limits& limits = {});
+    ~ProbeSet();
+    ProbeSet(const ProbeSet&) = delete;
+    ProbeSet& operator=(const ProbeSet&) = delete;
+    bool answer(size_t index);
+    void finish();  // every probe to its end (or the time-out)
+    const std::vector<Probe>& probes() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
 
 }  // namespace orvex::soap

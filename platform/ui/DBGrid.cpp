@@ -12,7 +12,7 @@ DBGrid::DBGrid(QWidget* parent) : QTableView(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAlternatingRowColors(true);
     horizontalHeader()->setSectionsClickable(true);
-    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    m_rowFont = font();  // rows a little taller than this font: measured at the first show
     connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         if (OnTitleClick) Application::instance().guard([&] { OnTitleClick(column); });
     });
@@ -53,6 +53,28 @@ void DBGrid::setDataSource(db::DataSource* ds) {
         if (q->recNo() >= 0 && q->recNo() < m_model->rowCount())
             setCurrentIndex(m_model->index(q->recNo(), std::max(0, currentIndex().column())));
     });
+}
+
+QModelIndex DBGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if (action == MoveEnd && (modifiers & Qt::ControlModifier) && m_model) {
+        if (m_model->canFetchMore({})) {
+            WaitCursor wait;
+            Application::instance().guard([&] { m_model->readToEnd(); });
+        }
+        // Without a current cell the view would go to the first one.
+        if (!currentIndex().isValid() && m_model->rowCount() > 0)
+            return m_model->index(m_model->rowCount() - 1, m_model->columnCount() - 1);
+    }
+    return QTableView::moveCursor(action, modifiers);
+}
+
+void DBGrid::showEvent(QShowEvent* e) {
+    // Measuring a font loads the font database: grids of windows created hidden wait until shown.
+    if (!m_rowHeightSet) {
+        m_rowHeightSet = true;
+        verticalHeader()->setDefaultSectionSize(QFontMetrics(m_rowFont).height() + 6);
+    }
+    QTableView::showEvent(e);
 }
 
 int DBGrid::selectedColumn() const {

@@ -38,11 +38,18 @@ public:
 
     std::function<void(int column)> OnTitleClick;
 
+protected:
+    // Ctrl+End goes to the query's last record in one press (the rows between are read when shown).
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void showEvent(QShowEvent* e) override;
+
 private:
     DatasetModel* m_model = nullptr;
     QPointer<db::DataSource> m_dataSource;
     QHash<int, int> m_widths;  // last width of each column while shown
     bool m_readOnly = false;
+    QFont m_rowFont;
+    bool m_rowHeightSet = false;
 };
 
 }  // namespace orvex::ui

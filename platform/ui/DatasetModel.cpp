@@ -1,5 +1,7 @@
 #include "platform/ui/DatasetModel.h"
 
+#include <QScopeGuard>
+
 #include "platform/ui/Application.h"
 
 namespace orvex::ui {
@@ -104,6 +106,12 @@ void DatasetModel::fetchMore(const QModelIndex& parent) {
         Application::instance().handleException(e);  // the rows fetched so far stay on screen
     }
     syncRowCount();
+}
+
+void DatasetModel::readToEnd() {
+    if (!canFetchMore({})) return;
+    auto sync = qScopeGuard([this] { syncRowCount(); });
+    m_query->readToEnd();
 }
 
 }  // namespace orvex::ui

@@ -25,6 +25,7 @@ public:
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+    void readToEnd();  // the query's last rows (Query::readToEnd), the rows before as unread places
 
     // Shows only these fields, in this order, under these titles (an empty list: every visible field).
     void setFieldColumns(const QStringList& fieldNames, const QStringList& titles);

@@ -1,6 +1,7 @@
 #include "platform/ui/ToolBand.h"
 
 #include <QHBoxLayout>
+#include <QIconEngine>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -8,31 +9,49 @@ namespace orvex::ui {
 
 namespace {
 const QColor kBandColor(157, 157, 255);
+const char* const kButtonStyle = "QToolButton { padding: 0px; margin: 0px; }";
 
 // Our own glyph for a command: a rounded square with the caption's initial, navy when enabled
-// and grey when disabled.
-QPixmap glyph(const QString& letter, const QColor& fill) {
-    QPixmap pm(10, 10);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(fill);
-    p.setPen(Qt::NoPen);
-    p.drawRoundedRect(QRectF(0.5, 0.5, 9, 9), 2, 2);
-    p.setPen(Qt::white);
-    QFont f = p.font();
-    f.setPixelSize(8);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(pm.rect(), Qt::AlignCenter, letter);
-    return pm;
-}
+// and grey when disabled. Drawn when a button is first painted, not when the window is built
+// (windows created at load would otherwise set up the fonts for buttons nobody sees yet).
+class GlyphEngine : public QIconEngine {
+public:
+    explicit GlyphEngine(QString letter) : m_letter(std::move(letter)) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, QIcon::Off));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
+        const bool grey = mode == QIcon::Disabled;
+        QPixmap& cached = grey ? m_disabled : m_normal;
+        if (cached.isNull()) cached = glyph(grey ? QColor(170, 170, 170) : QColor(0, 0, 128));
+        return size == cached.size() ? cached : cached.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size.boundedTo(QSize(10, 10)); }
+    QIconEngine* clone() const override { return new GlyphEngine(m_letter); }
+
+private:
+    QPixmap glyph(const QColor& fill) const {
+        QPixmap pm(10, 10);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(fill);
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(0.5, 0.5, 9, 9), 2, 2);
+        p.setPen(Qt::white);
+        QFont f = p.font();
+        f.setPixelSize(8);
+        f.setBold(true);
+        p.setFont(f);
+        p.drawText(pm.rect(), Qt::AlignCenter, m_letter);
+        return pm;
+    }
+    QString m_letter;
+    QPixmap m_normal, m_disabled;
+};
 
 QIcon glyphFor(const QString& caption) {
-    const QString letter = QString(caption).remove(u'&').left(1).toUpper();
-    QIcon icon(glyph(letter, QColor(0, 0, 128)));
-    icon.addPixmap(glyph(letter, QColor(170, 170, 170)), QIcon::Disabled);
-    return icon;
+    return QIcon(new GlyphEngine(QString(caption).remove(u'&').left(1).toUpper()));
 }
 }  // namespace
 
@@ -42,7 +61,8 @@ SpeedButton::SpeedButton(QWidget* parent) : QToolButton(parent) {
     // The caption under a small glyph, both inside the 26-pixel button.
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setIconSize(QSize(10, 10));
-    setStyleSheet(QStringLiteral("QToolButton { padding: 0px; margin: 0px; }"));
+    // A button on a band takes the band's style sheet; one elsewhere gets its own.
+    if (!parent || parent->styleSheet().isEmpty()) setStyleSheet(QString::fromLatin1(kButtonStyle));
     setFocusPolicy(Qt::NoFocus);
     QFont f = font();
     f.setBold(true);
@@ -74,6 +94,8 @@ ToolBand::ToolBand(QWidget* window, int height) : QFrame(window) {
     QPalette white = m_toolBar->palette();
     white.setColor(QPalette::Window, Qt::white);
     m_toolBar->setPalette(white);
+    // One style sheet for every button of the band (rather than one parsed per button).
+    m_toolBar->setStyleSheet(QString::fromLatin1(kButtonStyle));
     m_row = new QHBoxLayout(m_toolBar);
     m_row->setContentsMargins(2, 2, 2, 2);
     m_row->setSpacing(0);

@@ -238,6 +238,139 @@ TEST_F(QueryTest, ALazyListSurvivesARollback) {
     EXPECT_EQ(list.fieldByName("ID").asInteger(), 3000);
 }
 
+// A list of 3,000 payment methods read lazily while it writes and while others roll back: it never
+// fetches the rest to write, and holds every record once, in order, whatever happened meanwhile.
+class LazyListTest : public QueryTest {
+protected:
+    UpdateSql upd;
+    std::unique_ptr<Query> list;
+    void SetUp() override {
+        db.exec(
+            "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 3099) "
+            "INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, DESCRICAO, "
+            "TIPO_PAGAMENTO, ATIVO) SELECT i, i, 'FORMA ' || i, 1, 1 FROM n");
+        for (const QString& c :
+             db.rows({"SELECT CODIGO_FORMA_PAGAMENTO FROM ORVEX_PDV.FORMA_PAGAMENTO ORDER BY 1"}).split(';'))
+            initial.push_back(c.toInt());
+        list = paymentMethods(upd);
+        upd.modifySql = {"update ORVEX_PDV.FORMA_PAGAMENTO set CODIGO_FORMA_PAGAMENTO = :CODIGO_FORMA_PAGAMENTO,",
+                         "DESCRICAO = :DESCRICAO where ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO"};
+        list->setRecNo(99);  // 100 rows held of 3,010
+        ASSERT_LT(list->fetchedCount(), 200);
+    }
+    // The codes of every row, read to the end.
+    std::vector<int> codes() {
+        std::vector<int> out;
+        for (list->first(); !list->eof(); list->next())
+            out.push_back(list->fieldByName("CODIGO_FORMA_PAGAMENTO").asInteger());
+        return out;
+    }
+    // The codes as the table held them at the start, without some and with others put at a row.
+    std::vector<int> expected(std::initializer_list<int> without, std::vector<std::pair<int, int>> put = {}) {
+        std::vector<int> out = initial;
+        for (int w : without) out.erase(std::find(out.begin(), out.end(), w));
+        for (auto [at, code] : put) out.insert(out.begin() + at, code);
+        return out;
+    }
+    std::vector<int> initial;
+    // A transaction that creates a table and rolls back: SQLite aborts every pending read.
+    void abortingRollback(const QString& sqlInside = {}) {
+        Transaction t(db.database());
+        db.exec("CREATE TABLE ORVEX.TEMPORARIA (X)");
+        if (!sqlInside.isEmpty()) db.exec(sqlInside);
+        t.rollback();
+    }
+};
+
+TEST_F(LazyListTest, SurvivesARollbackInTheMiddleOfItsRows) {
+    abortingRollback("DELETE FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE CODIGO_FORMA_PAGAMENTO BETWEEN 150 AND 2000");
+    EXPECT_LT(list->fetchedCount(), 200);
+    EXPECT_EQ(codes(), expected({}));
+}
+
+TEST_F(LazyListTest, DeletesAndAltersWithoutFetchingAndKeepsEveryRowOnce) {
+    list->setRecNo(50);
+    {
+        Transaction t(db.database());
+        list->deleteRecord();
+        list->applyUpdates();
+        t.commit();
+    }
+    list->commitUpdates();
+    list->setRecNo(10);  // takes a code beyond every other: the statement meets it again
+    list->edit();
+    list->fieldByName("CODIGO_FORMA_PAGAMENTO").setAsInteger(5000);
+    list->post();
+    {
+        Transaction t(db.database());
+        list->applyUpdates();
+        t.commit();
+    }
+    list->commitUpdates();
+    EXPECT_LT(list->fetchedCount(), 200);
+    abortingRollback();  // and a rollback aborts the read after the list's own writes
+    std::vector<int> want = expected({initial[50], initial[10]}, {{10, 5000}});
+    EXPECT_EQ(codes(), want);
+    EXPECT_EQ(stored(QString("CODIGO_FORMA_PAGAMENTO IN (%1, %2, 5000)").arg(initial[10]).arg(initial[50])),
+              QString("5000|FORMA %1|1").arg(initial[10]));
+}
+
+TEST_F(LazyListTest, ANewRecordShowsOnceAndAFailedSaveLeavesTheRestAsItWas) {
+    list->insert();                                            // at row 99
+    list->fieldByName("ID_FORMA_PAGAMENTO").setAsFloat(9000);  // the editor sets numbers as floats
+    list->fieldByName("CODIGO_FORMA_PAGAMENTO").setAsFloat(9000);
+    list->fieldByName("DESCRICAO").setAsString("PIX");
+    list->fieldByName("TIPO_PAGAMENTO").setAsInteger(17);
+    list->fieldByName("ATIVO").setAsInteger(1);
+    list->post();
+    {
+        Transaction t(db.database());
+        list->applyUpdates();
+    }  // the save failed after the row was written: rolled back
+    EXPECT_TRUE(list->updatesPending());
+    {
+        Transaction t(db.database());
+        list->applyUpdates();
+        t.commit();
+    }
+    list->commitUpdates();
+    EXPECT_LT(list->fetchedCount(), 200);
+    EXPECT_EQ(codes(), expected({}, {{99, 9000}}));
+    EXPECT_EQ(stored("CODIGO_FORMA_PAGAMENTO = 9000"), "9000|PIX|1");
+}
+
+TEST_F(LazyListTest, TheEndIsReachedWithoutReadingTheRowsBetweenAndTheyKeepTheirPlaces) {
+    list->last();
+    EXPECT_EQ(list->fieldByName("CODIGO_FORMA_PAGAMENTO").asInteger(), 3099);
+    EXPECT_EQ(list->recNo(), int(initial.size()) - 1);
+    EXPECT_EQ(list->recordCount(), int(initial.size()));
+    // A row in the middle, deleted and saved; another altered to sort last; a rollback aborts the reads.
+    list->setRecNo(1500);
+    const int deleted = list->fieldByName("CODIGO_FORMA_PAGAMENTO").asInteger();
+    EXPECT_EQ(deleted, initial[1500]);
+    {
+        Transaction t(db.database());
+        list->deleteRecord();
+        list->applyUpdates();
+        t.commit();
+    }
+    list->commitUpdates();
+    list->setRecNo(700);
+    const int moved = list->fieldByName("CODIGO_FORMA_PAGAMENTO").asInteger();
+    list->edit();
+    list->fieldByName("CODIGO_FORMA_PAGAMENTO").setAsInteger(7000);
+    list->post();
+    {
+        Transaction t(db.database());
+        list->applyUpdates();
+        t.commit();
+    }
+    list->commitUpdates();
+    abortingRollback();
+    std::vector<int> want = expected({deleted, moved}, {{700, 7000}});
+    EXPECT_EQ(codes(), want);
+}
+
 TEST_F(QueryTest, ConnectionClosesItsDatasetsAndRefusesWhenClosed) {
     Query q;
     q.setDatabaseName("Data_Base");

@@ -1,6 +1,8 @@
 // The point-of-sale guard with online terminals and offline terminals whose services run on loopback.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "integration/U_ISDM_LogsIntegracaoPDVOffline.h"
 #include "payment/U_FormaPagamentoPDV.h"
 #include "payment/U_FormaPagamentoPDVDetalhe.h"
@@ -96,6 +98,45 @@ TEST_F(GuardTest, EveryTerminalStateGivesItsAnswer) {
         terminal4.mode = IsdmSimulator::Mode::Up;
         if (!terminal3.running()) ASSERT_TRUE(terminal3.start(terminal3.port()));
     }
+}
+
+// A silent service later in the guard's order is not waited for once an earlier terminal refuses.
+TEST_F(GuardTest, TheFirstRefusalIsAnsweredWithoutWaitingForLaterServices) {
+    const struct {
+        const char* name;
+        std::function<void(GuardTest*)> state;
+        QString message;
+    } cases[] = {
+        {"an online terminal with an open cash register",
+         [](GuardTest* t) { t->exec("INSERT INTO ORVEX_PDV.ABERTURA VALUES (9, 1, '2026-12-13 08:00:00', 'A')"); },
+         kOnline.arg(1).arg(1)},
+        {"an earlier offline service answering false",
+         [](GuardTest* t) { t->terminal3.mode = IsdmSimulator::Mode::Down; }, kWs.arg(1).arg(2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("SAVEPOINT caso");
+        c.state(this);
+        terminal4.mode = IsdmSimulator::Mode::Silent;
+        QElapsedTimer clock;
+        clock.start();
+        const auto [refused, message] = guard();
+        EXPECT_LT(clock.elapsed(), 1500);  // the overall time-out is 5 s
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(message, c.message);
+        exec("ROLLBACK TO caso");
+        exec("RELEASE caso");
+        terminal3.mode = IsdmSimulator::Mode::Up;
+        terminal4.mode = IsdmSimulator::Mode::Up;
+    }
+    // A silent service that is the first to refuse is still waited for, up to the time-out.
+    terminal3.mode = IsdmSimulator::Mode::Silent;
+    LimitesWebServicePDV().totalTimeoutMs = 800;
+    const auto [refused, message] = guard();
+    LimitesWebServicePDV().totalTimeoutMs = 5000;
+    terminal3.mode = IsdmSimulator::Mode::Up;
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(message, kWs.arg(1).arg(2));
 }
 
 TEST_F(GuardTest, RegisterButtonsStopAfterTheWarning) {
