@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include "framework/MarcaSql.h"
 #include "platform/core/Exceptions.h"
 
 using orvex::db::FieldType;
@@ -110,11 +111,9 @@ std::optional<QString> FiltroSql::literalData(const QString& texto) {
 
 void FiltroSql::separa(const QStringList& sql, QStringList* base, QStringList* ordenacao) {
     QStringList a = sql;
-    int w = -1, s = -1;
-    for (int i = 0; i < a.size(); ++i) {
-        if (a[i].contains(kWhere)) w = i;
-        if (a[i].contains(kOrderBy)) s = i;
-    }
+    // Markers count only in the statement's own text: a filter value may hold the same words.
+    const int w = UltimaLinhaComMarca(a, kWhere);
+    const int s = UltimaLinhaComMarca(a, kOrderBy);
     ordenacao->clear();
     if (s >= 0) {
         *ordenacao = a.mid(s);
