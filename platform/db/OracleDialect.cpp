@@ -693,7 +693,18 @@ private:
 
     // ROWNUM = v, ROWNUM <= v, ROWNUM < v (or mirrored) give the LIMIT that keeps the same rows:
     // never a negative count (SQLite reads that as no limit), none for NULL, fractions as Oracle counts.
-    static bool rownumLimit(const List& c, List& limit) {
+    static bool rownumLimit(const List& condition, List& limit) {
+        // A signed number is one value: ROWNUM < -1.
+        List c;
+        for (const Node& n : condition) {
+            if (!n.group && n.tok.kind == TokKind::Number && !c.empty() && (c.back().isOp("-") || c.back().isOp("+")) &&
+                (c.size() == 1 || !endsOperand(c[c.size() - 2]))) {
+                const QString sign = c.back().tok.text == QLatin1String("-") ? QStringLiteral("-") : QString();
+                c.back() = number(sign + n.tok.text);
+                continue;
+            }
+            c.push_back(n);
+        }
         bool mentions = false;
         for (const Node& n : c) mentions = mentions || n.isWord("ROWNUM");
         if (!mentions) return false;

@@ -27,9 +27,12 @@ void resultText(sqlite3_context* ctx, const QString& s) {
 QString argText(Args a, int i) {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(a[i])), sqlite3_value_bytes(a[i]));
 }
+// NULL, or an empty text, which Oracle does not tell from NULL (a host's table may hold one).
 bool anyNull(int argc, Args a, int upto) {
-    for (int i = 0; i < std::min(argc, upto); ++i)
-        if (sqlite3_value_type(a[i]) == SQLITE_NULL) return true;
+    for (int i = 0; i < std::min(argc, upto); ++i) {
+        const int type = sqlite3_value_type(a[i]);
+        if (type == SQLITE_NULL || (type == SQLITE_TEXT && sqlite3_value_bytes(a[i]) == 0)) return true;
+    }
     return false;
 }
 // Text of a value as Oracle converts it: whole numbers without a fraction.
