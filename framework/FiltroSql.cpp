@@ -137,6 +137,11 @@ FiltroSql::Resultado FiltroSql::montaFiltro(const QList<CriterioFiltro>& criteri
             return r;
         }
         const QString operador = c.operador.trimmed();
+        // A NUL cannot travel in a statement's text: no literal can carry it.
+        if (c.valor1.contains(QChar(0)) || c.valor2.contains(QChar(0))) {
+            r.falha = Falha::CriterioInvalido;
+            return r;
+        }
         QString valor;
         if (operador == QLatin1String("NULO")) {
         } else if (operador == QLatin1String("DENTRO")) {

@@ -44,7 +44,7 @@ struct Value {
             case Real:
                 return "R" + QString::number(d, 'g', 17);
             case Text:
-                return "T'" + t + "'";
+                return "T'" + QString(t).replace(QChar(0), QLatin1String("\\0")) + "'";
             default:
                 return "ERROR";
         }

@@ -108,6 +108,9 @@ QString serialize(const List& l) {
             switch (n.tok.kind) {
                 case TokKind::Ident:
                     piece = n.tok.text.toUpper();
+                    // Oracle names may hold # and $; SQLite reads "#" as a parameter: quote the name.
+                    if (piece.contains(u'#') || piece.contains(u'$'))
+                        piece = QLatin1Char('"') + piece + QLatin1Char('"');
                     break;
                 case TokKind::QuotedIdent:
                     piece = QLatin1Char('"') + QString(n.tok.text).replace(QLatin1String("\""), QLatin1String("\"\"")) +

@@ -78,10 +78,21 @@ void fnLike(sqlite3_context* ctx, int argc, Args a) {
             ++i;
         }
         if (esc.isNull()) {
-            // The matcher reads a null QChar as "no escape": the NUL escape becomes a character the pattern lacks.
+            // The matcher reads a null QChar as "no escape": a character the pattern lacks stands in
+            // for the NUL escape, and an escaped NUL becomes a plain one.
             char16_t stand = 0xE000;
             while (pattern.contains(QChar(stand))) ++stand;
-            pattern.replace(QChar(0), QChar(stand));
+            QString rewritten;
+            for (qsizetype i = 0; i < pattern.size(); ++i) {
+                if (pattern[i] != QChar(0)) {
+                    rewritten += pattern[i];
+                    continue;
+                }
+                const QChar next = pattern[++i];  // present: checked above
+                if (next != QChar(0)) rewritten += QChar(stand);
+                rewritten += next;
+            }
+            pattern = rewritten;
             esc = QChar(stand);
         }
     }
