@@ -1,5 +1,6 @@
 // Fuzz target: the WSDL reader. Any document either fails with the module's error or gives an
 // endpoint; a DTD is never accepted (no entity of any kind is expanded).
+#include <QXmlStreamReader>
 #include <exception>
 
 #include "fuzz/FuzzSupport.h"
@@ -13,8 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         try {
             const orvex::soap::Endpoint e = orvex::soap::readWsdl(doc, service, port, "statusWS");
             FUZZ_CHECK(!e.address.isEmpty(), "an endpoint without an address");
-            FUZZ_CHECK(!doc.contains("<!DOCTYPE") && !doc.contains("<!doctype") && !doc.contains("<!ENTITY"),
-                       "a document with a DTD was read");
+            QXmlStreamReader xml(doc);
+            while (!xml.atEnd()) {
+                xml.readNext();
+                FUZZ_CHECK(xml.tokenType() != QXmlStreamReader::DTD, "a document with a DTD was read");
+            }
             FUZZ_CHECK(
                 !e.operationFound || e.soapAction == orvex::soap::readWsdl(doc, service, port, "statusWS").soapAction,
                 "the same document read twice gave two actions");
