@@ -65,20 +65,20 @@ void checkStatement(sqlite3* db, const QString& text, const orvex::db::Translati
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 20000) return 0;
     const QString sql = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    sqlite3* db = openDatabase();
+    static sqlite3* db = openDatabase();  // each input's changes are rolled back
     orvex::db::OracleDialect dialect([](const QString& fn) { return fn == QLatin1String("PKG__GET"); });
     try {
         const auto tr = dialect.translate(sql);
         FUZZ_CHECK(tr->isBlock || tr->statements.size() == 1, "several statements outside a block: " + sql);
         FUZZ_CHECK(dialect.translate(sql).get() == tr.get(), "the cache did not keep the translation");
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "SAVEPOINT FUZZ", nullptr, nullptr, nullptr);
         for (const QString& s : tr->statements) checkStatement(db, s, *tr);
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "ROLLBACK TO FUZZ", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "RELEASE FUZZ", nullptr, nullptr, nullptr);
     } catch (const orvex::Error&) {
         // refused with the module's error: fine
     } catch (const std::exception& e) {
         finding(QStringLiteral("%1 escaped the translator for: %2").arg(QString::fromUtf8(e.what()), sql));
     }
-    sqlite3_close_v2(db);
     return 0;
 }
