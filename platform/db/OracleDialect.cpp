@@ -208,6 +208,14 @@ int primaryStart(const List& l, int e) {
     return k;
 }
 
+// How deeply groups nest in a list.
+int depth(const List& l) {
+    int d = 0;
+    for (const Node& n : l)
+        if (n.group) d = std::max(d, 1 + depth(n.kids));
+    return d;
+}
+
 List slice(const List& l, int a, int b) {
     if (a < 0 || b < a || b > int(l.size())) throw Error(QStringLiteral("ORA-00933: SQL command not properly ended"));
     return List(l.begin() + a, l.begin() + b);
@@ -437,6 +445,11 @@ private:
             }
             if (j < int(l.size()) && !l[j].group && l[j].tok.kind == TokKind::OuterMark)
                 unsupported(QStringLiteral("(+) on an operand of arithmetic"));
+            // Each operator nests one call: a long run would nest as deep as it is long.
+            int deepest = 0;
+            for (const List& o : operands) deepest = std::max(deepest, depth(o));
+            if (deepest + int(ops.size()) > int(kMaxNesting) * 2)
+                unsupported(QStringLiteral("an expression nested deeper than %1 levels").arg(kMaxNesting * 2));
             auto call = [](const char* fn, const List& a, const List& b) {
                 List args = a;
                 args.push_back(Node::op(","));

@@ -137,6 +137,7 @@ TEST_F(HostileInputTest, OneStatementAtATimeAndNoStrayCharacters) {
         "SELECT * WHERE A.X = B.Y(+) FROM ORVEX_PDV.PDV A, ORVEX_PDV.CUPOM B",
         "PRAGMA writable_schema = 1",
         QString(20000, '(') + "1" + QString(20000, ')'),
+        "SELECT 1" + QString("+1").repeated(20000) + " FROM DUAL",
     };
     for (const QString& sql : refused) {
         SCOPED_TRACE(sql.left(80).toStdString());
@@ -145,6 +146,7 @@ TEST_F(HostileInputTest, OneStatementAtATimeAndNoStrayCharacters) {
     }
     orvex::db::OracleDialect dialect;
     EXPECT_NO_THROW(dialect.translate(QString(150, '(') + "1" + QString(150, ')')));
+    EXPECT_NO_THROW(dialect.translate("SELECT 1" + QString("+1").repeated(300) + " FROM DUAL"));
 }
 
 TEST(HostileInputCache, TranslationCacheKeepsTheRecentStatements) {
