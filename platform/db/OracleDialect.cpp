@@ -919,12 +919,17 @@ void OracleDialect::setCacheCapacity(size_t statements) {
     }
 }
 
+OracleDialect::~OracleDialect() {
+    clearCache();
+}
+
 void OracleDialect::clearCache() {
+    const bool large = m_order.size() > 256;
     // Swapping with empty containers frees their tables, which clear() alone may keep.
     Cache().swap(m_cache);
     std::list<std::pair<QString, std::shared_ptr<const Translation>>>().swap(m_order);
 #ifdef __GLIBC__
-    malloc_trim(0);  // and the allocator hands the freed pages back to the system
+    if (large) malloc_trim(0);  // and the allocator hands the freed pages back to the system
 #endif
 }
 

@@ -22,11 +22,12 @@ public:
     // hasFunction answers whether a SQLite function of that name is registered on the connection;
     // it decides whether a three-part name without parentheses is a package function.
     explicit OracleDialect(std::function<bool(const QString&)> hasFunction = {});
+    ~OracleDialect();  // empties the cache as clearCache() does
 
     // Cached translation; throws orvex::Error when the text cannot be translated faithfully.
     // The cache keeps the most recently used statements (every search word makes a new text).
     std::shared_ptr<const Translation> translate(const QString& oracleSql);
-    void clearCache();
+    void clearCache();  // and gives a large cache's memory back to the system
     size_t cacheSize() const { return m_order.size(); }
     void setCacheCapacity(size_t statements);
     static constexpr size_t kDefaultCacheCapacity = 2000;
