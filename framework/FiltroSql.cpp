@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QRegularExpression>
 
+#include "framework/MarcaSql.h"
 #include "platform/core/Exceptions.h"
 
 using orvex::db::FieldType;
@@ -110,11 +111,9 @@ std::optional<QString> FiltroSql::literalData(const QString& texto) {
 
 void FiltroSql::separa(const QStringList& sql, QStringList* base, QStringList* ordenacao) {
     QStringList a = sql;
-    int w = -1, s = -1;
-    for (int i = 0; i < a.size(); ++i) {
-        if (a[i].contains(kWhere)) w = i;
-        if (a[i].contains(kOrderBy)) s = i;
-    }
+    // Markers count only in the statement's own text: a filter value may hold the same words.
+    const int w = UltimaLinhaComMarca(a, kWhere);
+    const int s = UltimaLinhaComMarca(a, kOrderBy);
     ordenacao->clear();
     if (s >= 0) {
         *ordenacao = a.mid(s);
@@ -138,6 +137,11 @@ FiltroSql::Resultado FiltroSql::montaFiltro(const QList<CriterioFiltro>& criteri
             return r;
         }
         const QString operador = c.operador.trimmed();
+        // A NUL cannot travel in a statement's text: no literal can carry it.
+        if (c.valor1.contains(QChar(0)) || c.valor2.contains(QChar(0))) {
+            r.falha = Falha::CriterioInvalido;
+            return r;
+        }
         QString valor;
         if (operador == QLatin1String("NULO")) {
         } else if (operador == QLatin1String("DENTRO")) {

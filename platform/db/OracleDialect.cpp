@@ -1,6 +1,11 @@
 #include "platform/db/OracleDialect.h"
 
 #include <QSet>
+#include <cmath>
+#include <list>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/SqlTokenizer.h"
@@ -67,11 +72,16 @@ bool isComparison(const Node& n) {
     return false;
 }
 
+// Deeper nesting than this is refused: the rewrites walk the tree recursively.
+constexpr size_t kMaxNesting = 200;
+
 List buildTree(const std::vector<Token>& toks) {
     std::vector<List> stack(1);
     for (const Token& t : toks) {
         if (t.kind == TokKind::Space) continue;
         if (t.isOp("(")) {
+            if (stack.size() > kMaxNesting)
+                unsupported(QStringLiteral("parentheses nested deeper than %1 levels").arg(kMaxNesting));
             stack.emplace_back();
         } else if (t.isOp(")")) {
             if (stack.size() < 2) throw Error(QStringLiteral("ORA-00933: SQL command not properly ended"));
@@ -98,6 +108,9 @@ QString serialize(const List& l) {
             switch (n.tok.kind) {
                 case TokKind::Ident:
                     piece = n.tok.text.toUpper();
+                    // Oracle names may hold # and $; SQLite reads "#" as a parameter: quote the name.
+                    if (piece.contains(u'#') || piece.contains(u'$'))
+                        piece = QLatin1Char('"') + piece + QLatin1Char('"');
                     break;
                 case TokKind::QuotedIdent:
                     piece = QLatin1Char('"') + QString(n.tok.text).replace(QLatin1String("\""), QLatin1String("\"\"")) +
@@ -195,7 +208,16 @@ int primaryStart(const List& l, int e) {
     return k;
 }
 
+// How deeply groups nest in a list.
+int depth(const List& l) {
+    int d = 0;
+    for (const Node& n : l)
+        if (n.group) d = std::max(d, 1 + depth(n.kids));
+    return d;
+}
+
 List slice(const List& l, int a, int b) {
+    if (a < 0 || b < a || b > int(l.size())) throw Error(QStringLiteral("ORA-00933: SQL command not properly ended"));
     return List(l.begin() + a, l.begin() + b);
 }
 
@@ -210,6 +232,7 @@ public:
         decodeRewrite(l);
         concatRewrite(l);
         likeRewrite(l);
+        arithmeticRewrite(l);
         selectLevelRewrites(l);
         if (topLevel && !l.empty() && l[0].isWord("DELETE") && (l.size() < 2 || !l[1].isWord("FROM")))
             l.insert(l.begin() + 1, Node::word("FROM"));
@@ -291,9 +314,6 @@ private:
                 continue;
             }
             if (up == QLatin1String("SYSDATE") && !call) {
-                const bool signBefore = i >= 1 && (l[i - 1].isOp("+") || l[i - 1].isOp("-"));
-                const bool signAfter = i + 1 < int(l.size()) && (l[i + 1].isOp("+") || l[i + 1].isOp("-"));
-                if (signBefore || signAfter) unsupported(QStringLiteral("date arithmetic with SYSDATE"));
                 l.insert(l.begin() + i + 1, Node::grp({}));
                 l[i] = Node::word("ORA_SYSDATE");
                 ++i;
@@ -402,6 +422,63 @@ private:
         }
     }
 
+    // a + b, a - b, a * b, a / b become ORA_ADD, ORA_SUB, ORA_MUL, ORA_DIV, which do Oracle's date
+    // arithmetic (date ± days, date - date) on the stored date texts and Oracle's exact division;
+    // SQLite's own operators would read a date as the number of its year.
+    void arithmeticRewrite(List& l) {
+        for (int i = 1; i < int(l.size()); ++i) {
+            if (!isArith(l[i])) continue;
+            if (!l[i - 1].group && l[i - 1].tok.kind == TokKind::OuterMark)
+                unsupported(QStringLiteral("(+) on an operand of arithmetic"));
+            if (!endsOperand(l[i - 1])) continue;  // a sign, not an operator
+            const int start = primaryStart(l, i);
+            if (start < 0) unsupported(QStringLiteral("the left operand of %1").arg(l[i].tok.text));
+            std::vector<List> operands{slice(l, start, i)};
+            QStringList ops;
+            int j = i;
+            while (j < int(l.size()) && isArith(l[j])) {
+                const int e = primaryEnd(l, j + 1);
+                if (e < 0) unsupported(QStringLiteral("the right operand of %1").arg(l[j].tok.text));
+                ops << l[j].tok.text;
+                operands.push_back(slice(l, j + 1, e));
+                j = e;
+            }
+            if (j < int(l.size()) && !l[j].group && l[j].tok.kind == TokKind::OuterMark)
+                unsupported(QStringLiteral("(+) on an operand of arithmetic"));
+            // Each operator nests one call: a long run would nest as deep as it is long.
+            int deepest = 0;
+            for (const List& o : operands) deepest = std::max(deepest, depth(o));
+            if (deepest + int(ops.size()) > int(kMaxNesting) * 2)
+                unsupported(QStringLiteral("an expression nested deeper than %1 levels").arg(kMaxNesting * 2));
+            auto call = [](const char* fn, const List& a, const List& b) {
+                List args = a;
+                args.push_back(Node::op(","));
+                args.insert(args.end(), b.begin(), b.end());
+                return List{Node::word(QLatin1String(fn)), Node::grp(std::move(args))};
+            };
+            // * and / bind first, then + and -, each from left to right.
+            std::vector<List> terms;
+            QStringList termOps;
+            List cur = operands[0];
+            for (int k = 0; k < int(ops.size()); ++k) {
+                if (ops[k] == QLatin1String("*") || ops[k] == QLatin1String("/")) {
+                    cur = call(ops[k] == QLatin1String("*") ? "ORA_MUL" : "ORA_DIV", cur, operands[size_t(k) + 1]);
+                } else {
+                    terms.push_back(cur);
+                    termOps << ops[k];
+                    cur = operands[size_t(k) + 1];
+                }
+            }
+            terms.push_back(cur);
+            List acc = terms[0];
+            for (int k = 0; k < int(termOps.size()); ++k)
+                acc = call(termOps[k] == QLatin1String("+") ? "ORA_ADD" : "ORA_SUB", acc, terms[size_t(k) + 1]);
+            l.erase(l.begin() + start, l.begin() + j);
+            l.insert(l.begin() + start, acc.begin(), acc.end());
+            i = start + int(acc.size()) - 1;
+        }
+    }
+
     // Splits a condition at its top-level ANDs (the AND of BETWEEN and of CASE stay inside).
     static std::vector<List> conjuncts(const List& cond, bool* hasOr) {
         std::vector<List> out(1);
@@ -456,13 +533,15 @@ private:
 
     // Oracle's (+) joins become LEFT JOINs, and WHERE ROWNUM <= n becomes LIMIT n, for each SELECT on this level.
     void selectLevelRewrites(List& l) {
+        bool compound = false;
+        for (const Node& n : l) compound = compound || n.isWord("UNION") || n.isWord("INTERSECT") || n.isWord("EXCEPT");
         for (int s = 0; s < int(l.size()); ++s) {
             if (!l[s].isWord("SELECT")) continue;
             int e = s + 1;
             while (e < int(l.size()) && !l[e].isWord("UNION") && !l[e].isWord("INTERSECT") && !l[e].isWord("EXCEPT"))
                 ++e;
             List seg = slice(l, s, e);
-            rewriteSelect(seg);
+            rewriteSelect(seg, compound);
             l.erase(l.begin() + s, l.begin() + e);
             l.insert(l.begin() + s, seg.begin(), seg.end());
             s += int(seg.size()) - 1;
@@ -473,7 +552,7 @@ private:
                 unsupported(QStringLiteral("(+) outside a SELECT's WHERE"));
     }
 
-    void rewriteSelect(List& seg) {
+    void rewriteSelect(List& seg, bool compound) {
         int from = -1, where = -1, tail = int(seg.size());
         for (int i = 1; i < int(seg.size()); ++i) {
             if (from < 0 && seg[i].isWord("FROM"))
@@ -487,6 +566,7 @@ private:
             }
         }
         if (where < 0) return;
+        if (from > where) throw Error(QStringLiteral("ORA-00933: SQL command not properly ended"));
         const List cond = slice(seg, where + 1, tail);
         bool hasOr = false;
         std::vector<List> parts = conjuncts(cond, &hasOr);
@@ -535,9 +615,18 @@ private:
                 kept.push_back(c);
             }
         }
-        if (!limit.empty() && tail < int(seg.size()))
-            unsupported(
-                QStringLiteral("ROWNUM in a SELECT with its own ORDER BY or GROUP BY; move it to an outer query"));
+        // ROWNUM counts the rows of FROM and WHERE before any grouping, aggregate, DISTINCT or sort;
+        // LIMIT counts the answer's rows, so it keeps the meaning only for a plain SELECT.
+        if (!limit.empty()) {
+            if (tail < int(seg.size()))
+                unsupported(
+                    QStringLiteral("ROWNUM in a SELECT with its own ORDER BY or GROUP BY; move it to an outer query"));
+            if (compound) unsupported(QStringLiteral("ROWNUM in a SELECT of UNION, INTERSECT or MINUS"));
+            if (seg.size() > 1 && (seg[1].isWord("DISTINCT") || seg[1].isWord("UNIQUE")))
+                unsupported(QStringLiteral("ROWNUM with DISTINCT; filter the rows in a subquery first"));
+            if (hasAggregate(slice(seg, 1, from < 0 ? where : from)))
+                unsupported(QStringLiteral("ROWNUM with an aggregate; filter the rows in a subquery first"));
+        }
 
         List rebuilt = slice(seg, 0, outer ? from + 1 : where);
         if (outer) {
@@ -597,8 +686,41 @@ private:
         return false;
     }
 
-    // ROWNUM = 1, ROWNUM <= n, ROWNUM < n (or mirrored) give the LIMIT that keeps the same rows.
-    static bool rownumLimit(const List& c, List& limit) {
+    // An aggregate or analytic call on this level of a select list (not inside a subquery).
+    static bool hasAggregate(const List& l) {
+        static const QSet<QString> aggregates{"COUNT",  "SUM",    "AVG",      "MIN",          "MAX",
+                                              "STDDEV", "MEDIAN", "VARIANCE", "GROUP_CONCAT", "LISTAGG",
+                                              "TOTAL",  "XMLAGG", "COLLECT",  "STATS_MODE",   "CORR"};
+        for (int i = 0; i < int(l.size()); ++i) {
+            const Node& n = l[i];
+            if (n.group) {
+                if ((n.kids.empty() || !n.kids[0].isWord("SELECT")) && hasAggregate(n.kids)) return true;
+                continue;
+            }
+            if (n.isWord("OVER")) return true;
+            if (n.tok.kind == TokKind::Ident && i + 1 < int(l.size()) && l[i + 1].group &&
+                aggregates.contains(n.tok.text.toUpper()) && !(i > 0 && l[i - 1].isOp(".")))
+                return true;
+        }
+        return false;
+    }
+
+    static Node number(const QString& text) { return Node{{TokKind::Number, text}, false, {}}; }
+
+    // ROWNUM = v, ROWNUM <= v, ROWNUM < v (or mirrored) give the LIMIT that keeps the same rows:
+    // never a negative count (SQLite reads that as no limit), none for NULL, fractions as Oracle counts.
+    static bool rownumLimit(const List& condition, List& limit) {
+        // A signed number is one value: ROWNUM < -1.
+        List c;
+        for (const Node& n : condition) {
+            if (!n.group && n.tok.kind == TokKind::Number && !c.empty() && (c.back().isOp("-") || c.back().isOp("+")) &&
+                (c.size() == 1 || !endsOperand(c[c.size() - 2]))) {
+                const QString sign = c.back().tok.text == QLatin1String("-") ? QStringLiteral("-") : QString();
+                c.back() = number(sign + n.tok.text);
+                continue;
+            }
+            c.push_back(n);
+        }
         bool mentions = false;
         for (const Node& n : c) mentions = mentions || n.isWord("ROWNUM");
         if (!mentions) return false;
@@ -621,23 +743,50 @@ private:
                 op = "<=";
         }
         if (!value || value->group || (value->tok.kind != TokKind::Number && value->tok.kind != TokKind::Param) ||
-            !limit.empty())
+            !limit.empty() || c[1].group)
             unsupported(QStringLiteral("ROWNUM in a condition other than ROWNUM <= n"));
-        List v{*value};
-        if (op == QLatin1String("=")) {
-            if (value->tok.kind != TokKind::Number) unsupported(QStringLiteral("ROWNUM = parameter"));
-            limit = {Node::word("LIMIT"),
-                     Node{{TokKind::Number, value->tok.text.toDouble() == 1 ? "1" : "0"}, false, {}}};
-        } else if (op == QLatin1String("<=")) {
-            limit = {Node::word("LIMIT"), *value};
-        } else if (op == QLatin1String("<")) {
-            limit = {Node::word("LIMIT"), Node::grp({*value, Node::op("-"), Node{{TokKind::Number, "1"}, false, {}}})};
-        } else {
+        if (op != QLatin1String("=") && op != QLatin1String("<=") && op != QLatin1String("<"))
             unsupported(QStringLiteral("ROWNUM %1").arg(op));
+        if (value->tok.kind == TokKind::Number) {
+            const double d = value->tok.text.toDouble();
+            double rows = 0;
+            if (op == QLatin1String("="))
+                rows = d == 1 ? 1 : 0;
+            else if (op == QLatin1String("<="))
+                rows = std::floor(d);
+            else
+                rows = std::ceil(d) - 1;
+            const QString n = rows < 1         ? QStringLiteral("0")
+                              : rows >= 9.2e18 ? QStringLiteral("9223372036854775807")
+                                               : QString::number(qint64(rows));
+            limit = {Node::word("LIMIT"), number(n)};
+            return true;
         }
-        if (limit.size() == 2 && !limit[1].group && limit[1].tok.kind == TokKind::Number &&
-            limit[1].tok.text.contains('.'))
-            unsupported(QStringLiteral("ROWNUM compared with a fraction"));
+        // A parameter: the same counting in SQL, on whatever type the value is bound with.
+        const Node v = *value;
+        const List asInteger{Node::word("CAST"), Node::grp({v, Node::word("AS"), Node::word("INTEGER")})};
+        const List asReal{Node::word("CAST"), Node::grp({v, Node::word("AS"), Node::word("REAL")})};
+        List rows;
+        if (op == QLatin1String("=")) {
+            rows = {Node::word("CASE"), Node::word("WHEN")};
+            rows.insert(rows.end(), asReal.begin(), asReal.end());
+            rows.insert(rows.end(), {Node::op("="), number("1"), Node::word("THEN"), number("1"), Node::word("ELSE"),
+                                     number("0"), Node::word("END")});
+        } else if (op == QLatin1String("<=")) {
+            rows = asInteger;
+        } else {
+            // ceil(v) - 1: one less than the integer part when v is whole
+            rows = asInteger;
+            List whole = asInteger;
+            whole.push_back(Node::op("="));
+            whole.insert(whole.end(), asReal.begin(), asReal.end());
+            rows.push_back(Node::op("-"));
+            rows.push_back(Node::grp(whole));
+        }
+        List ifnull{Node::word("IFNULL"), Node::grp({Node::grp(rows), Node::op(","), number("0")})};
+        List args{number("0"), Node::op(",")};
+        args.insert(args.end(), ifnull.begin(), ifnull.end());
+        limit = {Node::word("LIMIT"), Node::word("MAX"), Node::grp(args)};
         return true;
     }
 };
@@ -665,15 +814,47 @@ QString OracleDialect::packageFunctionName(const QStringList& parts) {
     return parts.join(QLatin1String("__")).toUpper();
 }
 
+namespace {
+
+// Characters that are no Oracle operator but that SQLite would read as one (%, &, | as bit or
+// modulo operators, ? $ @ # as parameters, [ ] and ` as quotes): refused before anything else.
+void checkCharacters(const QString& sql, const std::vector<Token>& toks) {
+    if (sql.contains(QChar(0))) throw Error(QStringLiteral("ORA-00911: invalid character"));
+    static const QSet<QString> ops{"(", ")", ",",  ".",  ";",  "+",  "-",  "*",  "/",  "=",
+                                   "<", ">", "<=", ">=", "<>", "!=", "^=", "||", ":=", "=>"};
+    for (const Token& t : toks)
+        if (t.kind == TokKind::Op && !ops.contains(t.text))
+            throw Error(QStringLiteral("ORA-00911: invalid character %1").arg(t.text));
+}
+
+// One statement per text: a ";" left inside would end the statement SQLite prepares and
+// the rest would be dropped without a word.
+void checkSingleStatement(const List& l) {
+    for (const Node& n : l) {
+        if (n.group)
+            checkSingleStatement(n.kids);
+        else if (n.isOp(";"))
+            throw Error(QStringLiteral("ORA-00933: SQL command not properly ended: one statement at a time"));
+    }
+}
+
+}  // namespace
+
 std::shared_ptr<const Translation> OracleDialect::translate(const QString& oracleSql) {
-    if (auto hit = m_cache.constFind(oracleSql); hit != m_cache.constEnd()) return hit.value();
+    if (auto hit = m_cache.find(oracleSql); hit != m_cache.end()) {
+        m_order.splice(m_order.begin(), m_order, hit.value());  // most recently used first
+        return hit.value()->second;
+    }
 
     auto result = std::make_shared<Translation>();
     std::vector<Token> toks = tokenizeSql(oracleSql);
+    checkCharacters(oracleSql, toks);
     numberParams(toks, result->paramNames);
     List tree = buildTree(toks);
     while (!tree.empty() && tree.back().isOp(";")) tree.pop_back();
     if (tree.empty()) throw Error(QStringLiteral("ORA-00900: invalid SQL statement"));
+    for (const char* w : {"ATTACH", "DETACH", "PRAGMA", "VACUUM", "REINDEX"})
+        if (tree.front().isWord(w)) throw Error(QStringLiteral("ORA-00900: invalid SQL statement"));
     Translator tr(m_hasFunction);
 
     if (tree.front().isWord("BEGIN")) {
@@ -701,6 +882,7 @@ std::shared_ptr<const Translation> OracleDialect::translate(const QString& oracl
                 QStringList parts;
                 for (int i = 0; i < end; i += 2) parts << st[i].tok.text;
                 List args = end < int(st.size()) ? st[end].kids : List{};
+                checkSingleStatement(args);
                 tr.process(args, false);
                 List call{Node::word("SELECT"), Node::word(parts.size() > 1 ? packageFunctionName(parts) : parts[0]),
                           Node::grp(args)};
@@ -711,15 +893,44 @@ std::shared_ptr<const Translation> OracleDialect::translate(const QString& oracl
                 if (st[0].isWord(w)) isCall = true;
             }
             if (!isCall) unsupported(QStringLiteral("a block statement other than a call, INSERT, UPDATE or DELETE"));
+            checkSingleStatement(st);
             tr.process(st, true);
             result->statements << serialize(st);
         }
     } else {
+        checkSingleStatement(tree);
         tr.process(tree, true);
         result->statements << serialize(tree);
     }
-    m_cache.insert(oracleSql, result);
+    m_order.emplace_front(oracleSql, result);
+    m_cache.insert(oracleSql, m_order.begin());
+    while (m_order.size() > m_capacity) {
+        m_cache.remove(m_order.back().first);
+        m_order.pop_back();
+    }
     return result;
+}
+
+void OracleDialect::setCacheCapacity(size_t statements) {
+    m_capacity = std::max<size_t>(1, statements);
+    while (m_order.size() > m_capacity) {
+        m_cache.remove(m_order.back().first);
+        m_order.pop_back();
+    }
+}
+
+OracleDialect::~OracleDialect() {
+    clearCache();
+}
+
+void OracleDialect::clearCache() {
+    const bool large = m_order.size() > 256;
+    // Swapping with empty containers frees their tables, which clear() alone may keep.
+    Cache().swap(m_cache);
+    std::list<std::pair<QString, std::shared_ptr<const Translation>>>().swap(m_order);
+#ifdef __GLIBC__
+    if (large) malloc_trim(0);  // and the allocator hands the freed pages back to the system
+#endif
 }
 
 }  // namespace orvex::db

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <list>
 #include <memory>
 
 namespace orvex::db {
@@ -21,17 +22,26 @@ public:
     // hasFunction answers whether a SQLite function of that name is registered on the connection;
     // it decides whether a three-part name without parentheses is a package function.
     explicit OracleDialect(std::function<bool(const QString&)> hasFunction = {});
+    ~OracleDialect();  // empties the cache as clearCache() does
 
     // Cached translation; throws orvex::Error when the text cannot be translated faithfully.
+    // The cache keeps the most recently used statements (every search word makes a new text).
     std::shared_ptr<const Translation> translate(const QString& oracleSql);
-    void clearCache() { m_cache.clear(); }
+    void clearCache();  // and gives a large cache's memory back to the system
+    size_t cacheSize() const { return m_order.size(); }
+    void setCacheCapacity(size_t statements);
+    static constexpr size_t kDefaultCacheCapacity = 2000;
 
     // Name under which the host registers package member SCHEMA.PACKAGE.MEMBER.
     static QString packageFunctionName(const QStringList& parts);
 
 private:
     std::function<bool(const QString&)> m_hasFunction;
-    QHash<QString, std::shared_ptr<const Translation>> m_cache;
+    using Entry = std::pair<QString, std::shared_ptr<const Translation>>;
+    using Cache = QHash<QString, std::list<Entry>::iterator>;
+    std::list<Entry> m_order;  // most recently used first
+    Cache m_cache;
+    size_t m_capacity = kDefaultCacheCapacity;
 };
 
 }  // namespace orvex::db

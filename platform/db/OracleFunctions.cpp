@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -30,9 +31,12 @@ void resultText(sqlite3_context* ctx, const QString& s) {
 QString argText(Args a, int i) {
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(a[i])), sqlite3_value_bytes(a[i]));
 }
+// NULL, or an empty text, which Oracle does not tell from NULL (a host's table may hold one).
 bool anyNull(int argc, Args a, int upto) {
-    for (int i = 0; i < std::min(argc, upto); ++i)
-        if (sqlite3_value_type(a[i]) == SQLITE_NULL) return true;
+    for (int i = 0; i < std::min(argc, upto); ++i) {
+        const int type = sqlite3_value_type(a[i]);
+        if (type == SQLITE_NULL || (type == SQLITE_TEXT && sqlite3_value_bytes(a[i]) == 0)) return true;
+    }
     return false;
 }
 // Text of a value as Oracle converts it: whole numbers without a fraction.
@@ -198,30 +202,59 @@ bool likeUtf8(const std::vector<LikeToken>& t, const uint8_t* v, const uint8_t* 
 void fnLike(sqlite3_context* ctx, int argc, Args a) {
     if (anyNull(argc, a, argc)) return sqlite3_result_null(ctx);
     QChar esc;
+    QString pattern = oracleText(a[1]);
     if (argc > 2) {
         const QString e = argText(a, 2);
         if (e.size() != 1)
             return sqlite3_result_error(ctx, "ORA-01425: escape character must be character string of length 1", -1);
         esc = e[0];
+        // After the escape character only %, _ or the escape character itself may follow.
+        for (qsizetype i = 0; i < pattern.size(); ++i) {
+            if (pattern[i] != esc) continue;
+            if (i + 1 >= pattern.size() || (pattern[i + 1] != u'%' && pattern[i + 1] != u'_' && pattern[i + 1] != esc))
+                return sqlite3_result_error(ctx,
+                                            "ORA-01424: missing or illegal character that follows the escape "
+                                            "character",
+                                            -1);
+            ++i;
+        }
+        if (esc.isNull()) {
+            // The matcher reads a null QChar as "no escape": a character the pattern lacks stands in
+            // for the NUL escape, and an escaped NUL becomes a plain one.
+            char16_t stand = 0xE000;
+            while (pattern.contains(QChar(stand))) ++stand;
+            QString rewritten;
+            for (qsizetype i = 0; i < pattern.size(); ++i) {
+                if (pattern[i] != QChar(0)) {
+                    rewritten += pattern[i];
+                    continue;
+                }
+                const QChar next = pattern[++i];  // present: checked above
+                if (next != QChar(0)) rewritten += QChar(stand);
+                rewritten += next;
+            }
+            pattern = rewritten;
+            esc = QChar(stand);
+        }
     }
     // The pattern compiled once per statement; text values matched as stored, numbers and text
     // that is not valid UTF-8 through Oracle's conversion to text.
     const uint8_t* pb = sqlite3_value_text(a[1]);
     const int pn = sqlite3_value_bytes(a[1]);
     LikePattern local;
-    const LikePattern* pattern = static_cast<const LikePattern*>(sqlite3_get_auxdata(ctx, 1));
-    if ((!pattern || pattern->escape != esc) && sqlite3_value_type(a[1]) == SQLITE_TEXT && validUtf8(pb, pb + pn)) {
-        local = {oracleText(a[1]), esc, {}};
+    const LikePattern* compiled = static_cast<const LikePattern*>(sqlite3_get_auxdata(ctx, 1));
+    if ((!compiled || compiled->escape != esc) && sqlite3_value_type(a[1]) == SQLITE_TEXT && validUtf8(pb, pb + pn)) {
+        local = {pattern, esc, {}};
         compileLike(local);
-        pattern = &local;
+        compiled = &local;
         sqlite3_set_auxdata(ctx, 1, new LikePattern(local), [](void* p) { delete static_cast<LikePattern*>(p); });
     }
-    if (pattern && pattern->escape == esc && sqlite3_value_type(a[0]) == SQLITE_TEXT) {
+    if (compiled && compiled->escape == esc && sqlite3_value_type(a[0]) == SQLITE_TEXT) {
         const uint8_t* v = sqlite3_value_text(a[0]);
         const uint8_t* end = v + sqlite3_value_bytes(a[0]);
-        if (validUtf8(v, end)) return sqlite3_result_int(ctx, likeUtf8(pattern->tokens, v, end) ? 1 : 0);
+        if (validUtf8(v, end)) return sqlite3_result_int(ctx, likeUtf8(compiled->tokens, v, end) ? 1 : 0);
     }
-    sqlite3_result_int(ctx, oracleLike(oracleText(a[0]), oracleText(a[1]), esc) ? 1 : 0);
+    sqlite3_result_int(ctx, oracleLike(oracleText(a[0]), pattern, esc) ? 1 : 0);
 }
 void fnUpper(sqlite3_context* ctx, int argc, Args a) {
     if (anyNull(argc, a, 1)) return sqlite3_result_null(ctx);
@@ -240,32 +273,40 @@ void fnLength(sqlite3_context* ctx, int argc, Args a) {
 void fnSubstr(sqlite3_context* ctx, int argc, Args a) {
     if (anyNull(argc, a, argc)) return sqlite3_result_null(ctx);
     const QList<uint> s = oracleText(a[0]).toUcs4();
-    qint64 pos = qint64(std::trunc(sqlite3_value_double(a[1])));
     const qint64 n = s.size();
+    // Position and length stay doubles until they are known to lie within the text.
+    double pos = std::trunc(sqlite3_value_double(a[1]));
     if (pos == 0) pos = 1;
-    if (pos < 0) pos = n + pos + 1;
-    if (pos < 1 || pos > n) return sqlite3_result_null(ctx);
-    qint64 len = n - pos + 1;
+    if (pos < 0) pos = double(n) + pos + 1;
+    if (!(pos >= 1 && pos <= double(n))) return sqlite3_result_null(ctx);
+    const qint64 from = qint64(pos);
+    qint64 len = n - from + 1;
     if (argc > 2) {
         const double l = std::trunc(sqlite3_value_double(a[2]));
-        if (l < 1) return sqlite3_result_null(ctx);
-        len = std::min<qint64>(len, qint64(l));
+        if (!(l >= 1)) return sqlite3_result_null(ctx);
+        if (l < double(len)) len = qint64(l);
     }
-    resultText(ctx, QString::fromUcs4(reinterpret_cast<const char32_t*>(s.constData() + pos - 1), len));
+    resultText(ctx, QString::fromUcs4(reinterpret_cast<const char32_t*>(s.constData() + from - 1), len));
 }
 void pad(sqlite3_context* ctx, int argc, Args a, bool right) {
     if (anyNull(argc, a, argc)) return sqlite3_result_null(ctx);
-    const QString s = oracleText(a[0]);
     const double nd = std::trunc(sqlite3_value_double(a[1]));
-    if (nd < 1) return sqlite3_result_null(ctx);
+    if (!(nd >= 1)) return sqlite3_result_null(ctx);
     if (nd > 32767) return sqlite3_result_error(ctx, "ORA-01489: result of string concatenation is too long", -1);
-    const int n = int(nd);
-    const QString fill = argc > 2 ? oracleText(a[2]) : QStringLiteral(" ");
-    if (s.size() >= n) return resultText(ctx, s.left(n));
-    QString p;
-    while (p.size() < n - s.size()) p += fill;
-    p.truncate(n - s.size());
-    resultText(ctx, right ? s + p : p + s);
+    const qsizetype n = qsizetype(nd);
+    const QList<uint> s = oracleText(a[0]).toUcs4();
+    const QList<uint> fill = argc > 2 ? oracleText(a[2]).toUcs4() : QList<uint>{' '};
+    if (fill.isEmpty()) return sqlite3_result_null(ctx);  // Oracle's empty text is NULL
+    QList<uint> out;
+    if (s.size() >= n) {
+        out = s.mid(0, n);
+    } else {
+        QList<uint> p;
+        p.reserve(n - s.size());
+        while (p.size() < n - s.size()) p.append(fill[p.size() % fill.size()]);
+        out = right ? s + p : p + s;
+    }
+    resultText(ctx, QString::fromUcs4(reinterpret_cast<const char32_t*>(out.constData()), out.size()));
 }
 void fnRpad(sqlite3_context* ctx, int argc, Args a) {
     pad(ctx, argc, a, true);
@@ -327,6 +368,136 @@ void fnTrunc(sqlite3_context* ctx, int argc, Args a) {
     else
         sqlite3_result_double(ctx, r);
 }
+// ---- arithmetic: numbers as SQLite has them, dates as Oracle's DATE ----
+
+struct Operand {
+    enum Kind { Integer, Real, Date } kind = Integer;
+    qint64 i = 0;
+    double d = 0;
+    QDateTime dt;
+    double number() const { return kind == Integer ? double(i) : d; }
+};
+
+// Reads an operand as Oracle would: numbers as they are, a stored date as a date, any other
+// text through TO_NUMBER. False after setting the error.
+bool readOperand(sqlite3_context* ctx, sqlite3_value* v, Operand* out) {
+    switch (sqlite3_value_type(v)) {
+        case SQLITE_INTEGER:
+            out->kind = Operand::Integer;
+            out->i = sqlite3_value_int64(v);
+            return true;
+        case SQLITE_FLOAT:
+            out->kind = Operand::Real;
+            out->d = sqlite3_value_double(v);
+            return true;
+        case SQLITE_TEXT: {
+            const QString text = argText(&v, 0);
+            const QDateTime dt = parseStoredDateTime(text);
+            if (dt.isValid()) {
+                out->kind = Operand::Date;
+                out->dt = dt;
+                return true;
+            }
+            const QString t = text.trimmed();
+            bool ok = false;
+            out->i = t.toLongLong(&ok);
+            if (ok) {
+                out->kind = Operand::Integer;
+                return true;
+            }
+            out->d = t.toDouble(&ok);
+            if (ok && std::isfinite(out->d)) {
+                out->kind = Operand::Real;
+                return true;
+            }
+            sqlite3_result_error(ctx, "ORA-01722: invalid number", -1);
+            return false;
+        }
+        default:
+            sqlite3_result_error(ctx, "ORA-00932: inconsistent datatypes: expected NUMBER got BLOB", -1);
+            return false;
+    }
+}
+
+void resultReal(sqlite3_context* ctx, double d) {
+    if (!std::isfinite(d)) return sqlite3_result_error(ctx, "ORA-01426: numeric overflow", -1);
+    sqlite3_result_double(ctx, d);
+}
+
+// A date moved by a number of days (fractions are hours, minutes and seconds).
+void resultDatePlus(sqlite3_context* ctx, const QDateTime& dt, double days) {
+    if (!(std::fabs(days) < 4e6))
+        return sqlite3_result_error(ctx, "ORA-01841: (full) year must be between -4713 and +9999, and not be 0", -1);
+    const QDateTime r = dt.addSecs(qint64(std::llround(days * 86400.0)));
+    if (r.date().year() < 1 || r.date().year() > 9999)
+        return sqlite3_result_error(ctx, "ORA-01841: (full) year must be between -4713 and +9999, and not be 0", -1);
+    resultText(ctx, toStoredDateTime(r));
+}
+
+enum class ArithOp { Add, Sub, Mul, Div };
+
+void arithmetic(sqlite3_context* ctx, Args a, ArithOp op) {
+    if (anyNull(2, a, 2)) return sqlite3_result_null(ctx);
+    Operand x, y;
+    if (!readOperand(ctx, a[0], &x) || !readOperand(ctx, a[1], &y)) return;
+    const bool xd = x.kind == Operand::Date, yd = y.kind == Operand::Date;
+    if (xd || yd) {
+        if (op == ArithOp::Add && xd != yd) return resultDatePlus(ctx, xd ? x.dt : y.dt, xd ? y.number() : x.number());
+        if (op == ArithOp::Sub && xd && !yd) return resultDatePlus(ctx, x.dt, -y.number());
+        if (op == ArithOp::Sub && xd && yd) {
+            const qint64 secs = y.dt.secsTo(x.dt);
+            if (secs % 86400 == 0) return sqlite3_result_int64(ctx, secs / 86400);
+            return sqlite3_result_double(ctx, double(secs) / 86400.0);
+        }
+        if (op == ArithOp::Add) return sqlite3_result_error(ctx, "ORA-00975: date + date not allowed", -1);
+        return sqlite3_result_error(ctx, "ORA-00932: inconsistent datatypes: expected NUMBER got DATE", -1);
+    }
+    if (x.kind == Operand::Integer && y.kind == Operand::Integer) {
+        qint64 r = 0;
+        switch (op) {
+            case ArithOp::Add:
+                if (!__builtin_add_overflow(x.i, y.i, &r)) return sqlite3_result_int64(ctx, r);
+                break;
+            case ArithOp::Sub:
+                if (!__builtin_sub_overflow(x.i, y.i, &r)) return sqlite3_result_int64(ctx, r);
+                break;
+            case ArithOp::Mul:
+                if (!__builtin_mul_overflow(x.i, y.i, &r)) return sqlite3_result_int64(ctx, r);
+                break;
+            case ArithOp::Div:
+                // Oracle divides exactly: 7 / 2 is 3.5, not SQLite's 3.
+                if (y.i == 0) return sqlite3_result_error(ctx, "ORA-01476: divisor is equal to zero", -1);
+                if (!(x.i == std::numeric_limits<qint64>::min() && y.i == -1) && x.i % y.i == 0)
+                    return sqlite3_result_int64(ctx, x.i / y.i);
+                break;
+        }
+    }
+    const double p = x.number(), q = y.number();
+    switch (op) {
+        case ArithOp::Add:
+            return resultReal(ctx, p + q);
+        case ArithOp::Sub:
+            return resultReal(ctx, p - q);
+        case ArithOp::Mul:
+            return resultReal(ctx, p * q);
+        case ArithOp::Div:
+            if (q == 0) return sqlite3_result_error(ctx, "ORA-01476: divisor is equal to zero", -1);
+            return resultReal(ctx, p / q);
+    }
+}
+void fnAdd(sqlite3_context* ctx, int, Args a) {
+    arithmetic(ctx, a, ArithOp::Add);
+}
+void fnSub(sqlite3_context* ctx, int, Args a) {
+    arithmetic(ctx, a, ArithOp::Sub);
+}
+void fnMul(sqlite3_context* ctx, int, Args a) {
+    arithmetic(ctx, a, ArithOp::Mul);
+}
+void fnDiv(sqlite3_context* ctx, int, Args a) {
+    arithmetic(ctx, a, ArithOp::Div);
+}
+
 void fnSysdate(sqlite3_context* ctx, int, Args) {
     resultText(ctx, toStoredDateTime(wallClockNow()));
 }
@@ -370,13 +541,31 @@ struct FnDef {
     bool deterministic;
 };
 const FnDef kFunctions[] = {
-    {"ORA_CONCAT", -1, fnConcat, true}, {"ORA_LIKE", 2, fnLike, true},          {"ORA_LIKE", 3, fnLike, true},
-    {"ORA_UPPER", 1, fnUpper, true},    {"ORA_LOWER", 1, fnLower, true},        {"ORA_LENGTH", 1, fnLength, true},
-    {"ORA_SUBSTR", 2, fnSubstr, true},  {"ORA_SUBSTR", 3, fnSubstr, true},      {"ORA_RPAD", 2, fnRpad, true},
-    {"ORA_RPAD", 3, fnRpad, true},      {"ORA_LPAD", 2, fnLpad, true},          {"ORA_LPAD", 3, fnLpad, true},
-    {"ORA_TO_DATE", 1, fnToDate, true}, {"ORA_TO_DATE", 2, fnToDate, true},     {"ORA_TO_CHAR", 1, fnToChar, true},
-    {"ORA_TO_CHAR", 2, fnToChar, true}, {"ORA_TO_NUMBER", 1, fnToNumber, true}, {"ORA_TRUNC", 1, fnTrunc, true},
-    {"ORA_TRUNC", 2, fnTrunc, true},    {"ORA_SYSDATE", 0, fnSysdate, false},   {"ORA_NEXTVAL", 1, fnNextval, false},
+    {"ORA_CONCAT", -1, fnConcat, true},
+    {"ORA_LIKE", 2, fnLike, true},
+    {"ORA_LIKE", 3, fnLike, true},
+    {"ORA_UPPER", 1, fnUpper, true},
+    {"ORA_LOWER", 1, fnLower, true},
+    {"ORA_LENGTH", 1, fnLength, true},
+    {"ORA_SUBSTR", 2, fnSubstr, true},
+    {"ORA_SUBSTR", 3, fnSubstr, true},
+    {"ORA_RPAD", 2, fnRpad, true},
+    {"ORA_RPAD", 3, fnRpad, true},
+    {"ORA_LPAD", 2, fnLpad, true},
+    {"ORA_LPAD", 3, fnLpad, true},
+    {"ORA_TO_DATE", 1, fnToDate, true},
+    {"ORA_TO_DATE", 2, fnToDate, true},
+    {"ORA_TO_CHAR", 1, fnToChar, true},
+    {"ORA_TO_CHAR", 2, fnToChar, true},
+    {"ORA_TO_NUMBER", 1, fnToNumber, true},
+    {"ORA_TRUNC", 1, fnTrunc, true},
+    {"ORA_TRUNC", 2, fnTrunc, true},
+    {"ORA_SYSDATE", 0, fnSysdate, false},
+    {"ORA_NEXTVAL", 1, fnNextval, false},
+    {"ORA_ADD", 2, fnAdd, true},
+    {"ORA_SUB", 2, fnSub, true},
+    {"ORA_MUL", 2, fnMul, true},
+    {"ORA_DIV", 2, fnDiv, true},
 };
 
 // The names of the functions the connection has, read in one pass (lower case).
@@ -416,17 +605,42 @@ void unregisterOracleFunctions(sqlite3* db, const QStringList& names) {
 
 QDateTime oracleToDate(const QString& text, const QString& mask) {
     const QString m = mask.toUpper();
-    int day = 1, month = 1, year = QDate::currentDate().year(), hour = 0, minute = 0, second = 0;
+    // What the text leaves out: the first day of the current month, at midnight.
+    const QDate today = QDate::currentDate();
+    int day = 1, month = today.month(), year = today.year(), hour = 0, minute = 0, second = 0;
+    bool twelveHour = false;
     int ti = 0, mi = 0;
     const QString t = text.trimmed();
+    // The text may end early only where the rest of the mask holds time fields.
+    auto onlyTimeLeft = [&] {
+        for (int k = mi; k < m.size();) {
+            const QStringView rest = QStringView(m).mid(k);
+            if (rest.startsWith(QLatin1String("HH24")))
+                k += 4;
+            else if (rest.startsWith(QLatin1String("HH")) || rest.startsWith(QLatin1String("MI")) ||
+                     rest.startsWith(QLatin1String("SS")))
+                k += 2;
+            else if (!m[k].isLetterOrNumber())
+                ++k;
+            else
+                return false;
+        }
+        return true;
+    };
+    bool ended = false;
     auto readNum = [&](int maxDigits, int* out) {
+        if (ti >= t.size()) {
+            if (!onlyTimeLeft()) throw Error(QStringLiteral("ORA-01840: input value not long enough for date format"));
+            ended = true;
+            return;
+        }
         int start = ti;
         while (ti < t.size() && ti - start < maxDigits && t[ti].isDigit()) ++ti;
         if (ti == start)
             throw Error(QStringLiteral("ORA-01858: a non-numeric character was found where a numeric was expected"));
         *out = t.mid(start, ti - start).toInt();
     };
-    while (mi < m.size()) {
+    while (mi < m.size() && !ended) {
         auto at = [&](const char* tok) { return m.mid(mi).startsWith(QLatin1String(tok)); };
         if (at("YYYY")) {
             readNum(4, &year);
@@ -435,8 +649,16 @@ QDateTime oracleToDate(const QString& text, const QString& mask) {
             readNum(2, &hour);
             mi += 4;
         } else if (at("RR") || at("YY")) {
-            readNum(2, &year);
-            year += year < 50 ? 2000 : 1900;
+            const bool rr = at("RR");
+            int yy = -1;
+            readNum(2, &yy);
+            if (yy >= 0) {
+                // YY: the current century; RR: the century that puts the year nearest to today's.
+                const int century = today.year() / 100 * 100;
+                year = century + yy;
+                if (rr && today.year() % 100 < 50 && yy >= 50) year -= 100;
+                if (rr && today.year() % 100 >= 50 && yy < 50) year += 100;
+            }
             mi += 2;
         } else if (at("DD")) {
             readNum(2, &day);
@@ -451,16 +673,14 @@ QDateTime oracleToDate(const QString& text, const QString& mask) {
             readNum(2, &second);
             mi += 2;
         } else if (at("HH")) {
+            twelveHour = true;
             readNum(2, &hour);
             mi += 2;
         } else if (!m[mi].isLetterOrNumber()) {
-            // A separator in the mask matches any run of separators in the text.
+            // A separator in the mask matches any run of separators in the text, or none when
+            // the text writes every digit (0102 for DD/MM).
             while (mi < m.size() && !m[mi].isLetterOrNumber()) ++mi;
-            if (ti < t.size() && !t[ti].isLetterOrNumber()) {
-                while (ti < t.size() && !t[ti].isLetterOrNumber()) ++ti;
-            } else if (ti < t.size()) {
-                throw Error(QStringLiteral("ORA-01861: literal does not match format string"));
-            }
+            while (ti < t.size() && !t[ti].isLetterOrNumber()) ++ti;
         } else {
             throw Error(QStringLiteral("ORA-01821: date format not recognized"));
         }
@@ -472,6 +692,7 @@ QDateTime oracleToDate(const QString& text, const QString& mask) {
         throw Error(QStringLiteral("ORA-01841: (full) year must be between -4713 and +9999, and not be 0"));
     if (day < 1 || day > QDate(year, month, 1).daysInMonth())
         throw Error(QStringLiteral("ORA-01847: day of month must be between 1 and last day of month"));
+    if (twelveHour && (hour < 1 || hour > 12)) throw Error(QStringLiteral("ORA-01849: hour must be between 1 and 12"));
     if (hour > 23) throw Error(QStringLiteral("ORA-01850: hour must be between 0 and 23"));
     if (minute > 59) throw Error(QStringLiteral("ORA-01851: minutes must be between 0 and 59"));
     if (second > 59) throw Error(QStringLiteral("ORA-01852: seconds must be between 0 and 59"));
@@ -507,7 +728,7 @@ bool oracleLike(const QString& value, const QString& pattern, QChar escape) {
         pi = starP + 1;
         vi = ++starV;
     }
-    while (pi < p.size() && p[pi] == '%') ++pi;
+    while (pi < p.size() && p[pi] == '%' && p[pi] != esc) ++pi;
     return pi == p.size();
 }
 

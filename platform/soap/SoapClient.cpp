@@ -34,6 +34,11 @@ HttpReply request(const QString& url, const QByteArray* body, const QList<QByteA
     const QUrl u(url);
     if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https")))
         throw Error(QStringLiteral("Web service address not allowed (only http and https): %1").arg(url));
+    // A control character in a header would end it and start another one: never sent.
+    for (const QByteArray& h : headers)
+        for (const char ch : h)
+            if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F)
+                throw Error(QStringLiteral("Web service request refused: a header holds a control character"));
     const CurlLibrary& c = curlLibrary();
     CURL* curl = c.easy_init();
     if (!curl) throw Error(QStringLiteral("HTTP client unavailable"));
@@ -77,6 +82,14 @@ void checkNoDtd(QXmlStreamReader& xml) {
 
 QString localName(const QString& qualified) {
     return qualified.mid(qualified.indexOf(u':') + 1);
+}
+
+// The SOAPAction header for an action read from a WSDL; nothing when the action holds a control
+// character (CR or LF would end the header and start another one): such a service counts as down.
+std::optional<QByteArray> soapActionHeader(const QString& action) {
+    for (const QChar c : action)
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F)) return std::nullopt;
+    return "SOAPAction: \"" + action.toUtf8() + "\"";
 }
 
 // The rpc/encoded request of a parameterless operation.
@@ -196,10 +209,12 @@ std::optional<bool> parseBooleanAnswer(const QByteArray& envelope) {
 
 bool callBoolean(const Endpoint& endpoint, const QString& operation, const Limits& limits) {
     if (!endpoint.operationFound) throw Error(QStringLiteral("The web service has no operation %1").arg(operation));
+    const auto action = soapActionHeader(endpoint.soapAction);
+    if (!action)
+        throw Error(QStringLiteral("The web service's SOAPAction of %1 holds a control character").arg(operation));
     const QByteArray body = envelopeFor(operation, endpoint.nameSpace);
-    const HttpReply reply = httpPost(
-        endpoint.address, body,
-        {"Content-Type: text/xml; charset=\"utf-8\"", "SOAPAction: \"" + endpoint.soapAction.toUtf8() + "\""}, limits);
+    const HttpReply reply =
+        httpPost(endpoint.address, body, {"Content-Type: text/xml; charset=\"utf-8\"", *action}, limits);
     if (reply.status != 200) throw Error(QStringLiteral("Web service answered HTTP %1").arg(reply.status));
     const auto answer = parseBooleanAnswer(reply.body);
     if (!answer) throw Error(QStringLiteral("Web service answer not understood"));
@@ -223,6 +238,8 @@ struct Transfer {
 };
 
 CURL* easyFor(const CurlLibrary& c, const QString& url, Transfer* t, const Limits& limits, long remainingMs) {
+    const auto action = t->post ? soapActionHeader(t->endpoint.soapAction) : std::optional<QByteArray>(QByteArray());
+    if (!action) return nullptr;  // the probe answers false
     const QUrl u(url);
     if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https"))) return nullptr;
     CURL* curl = c.easy_init();
@@ -239,8 +256,7 @@ CURL* easyFor(const CurlLibrary& c, const QString& url, Transfer* t, const Limit
     c.easy_setopt(curl, CURLOPT_PRIVATE, t);
     if (t->post) {
         t->headers = c.slist_append(t->headers, "Content-Type: text/xml; charset=\"utf-8\"");
-        const QByteArray action = "SOAPAction: \"" + t->endpoint.soapAction.toUtf8() + "\"";
-        t->headers = c.slist_append(t->headers, action.constData());
+        t->headers = c.slist_append(t->headers, action->constData());
         c.easy_setopt(curl, CURLOPT_HTTPHEADER, t->headers);
         c.easy_setopt(curl, CURLOPT_POST, 1L);
         c.easy_setopt(curl, CURLOPT_POSTFIELDS, t->body.constData());

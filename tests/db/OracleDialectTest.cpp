@@ -293,7 +293,7 @@ TEST_F(OracleDialectTest, BlockIsAllOrNothing) {
 // What has no faithful translation fails instead of running with another meaning.
 TEST_F(OracleDialectTest, UntranslatableConstructsFail) {
     const char* refused[] = {
-        "SELECT SYSDATE - 1 FROM DUAL",
+        "SELECT SYSDATE + SYSDATE FROM DUAL",
         "SELECT * FROM ORVEX_PDV.PDV A, ORVEX_PDV.CUPOM B WHERE A.SEQUENCIAL_PDV(+) = B.SEQUENCIAL_PDV(+)",
         "SELECT * FROM ORVEX_PDV.PDV A, ORVEX_PDV.CUPOM B WHERE A.SEQUENCIAL_PDV = B.SEQUENCIAL_PDV(+) OR A.ATIVO = 1",
         "SELECT CODIGO FROM ORVEX_FIN.V_MEIO_PAGAMENTO_NFE WHERE ROWNUM <= 2 ORDER BY CODIGO",

@@ -320,8 +320,8 @@ private:
                 if (!now.contains(it.key()))
                     EXPECT_TRUE(l.foreignDeleted.contains(it.key()))
                         << where().toStdString() << "a list shows row " << it.key() << " that is not in the database";
-                else if (now[it.key()] != it.value())
-                    EXPECT_TRUE(l.foreignModified.contains(it.key()))
+                else if (now[it.key()] != it.value())  // (a code another window deleted may be given again)
+                    EXPECT_TRUE(l.foreignModified.contains(it.key()) || l.foreignDeleted.contains(it.key()))
                         << where().toStdString() << "a list shows row " << it.key() << " as \""
                         << it.value().toStdString() << "\", the database has \"" << now[it.key()].toStdString() << '"';
             }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/FiltroSql.h"
+#include "framework/MarcaSql.h"
+#include "framework/OrdenacaoSql.h"
 #include "platform/core/Exceptions.h"
 #include "tests/support/TestDatabase.h"
 
@@ -146,6 +148,42 @@ TEST(FiltroSqlTest, QueryTextIsSplitAroundItsMarkers) {
     EXPECT_TRUE(sort.isEmpty());
 }
 
+// A marker counts only in the statement's own text, never inside a literal, a quoted name or a comment.
+TEST(FiltroSqlTest, MarkersAreFoundOnlyInTheStatementsOwnText) {
+    const QString w = "/* Clausula WHERE */";
+    const struct {
+        QStringList sql;
+        QList<int> linhas;
+    } cases[] = {
+        {{"SELECT '/* Clausula WHERE */' FROM DUAL"}, {}},
+        {{"SELECT 1 /* x */ /* Clausula WHERE */"}, {0}},
+        {{"SELECT 1 -- /* Clausula WHERE */", w}, {1}},
+        {{"SELECT \"/* Clausula WHERE */\" FROM DUAL"}, {}},
+        {{"SELECT 'a", w, "' FROM DUAL"}, {}},
+        {{"SELECT 'it''s'", w, "WHERE", "  \"A\" = '/* Clausula WHERE */'"}, {1}},
+        {{"SELECT 1 /* note /* Clausula WHERE */", w}, {1}},
+        {{"SELECT 'x\n/* Clausula WHERE */' FROM DUAL"}, {}},
+        {{"SELECT 'unterminated", w}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql.join(" / ").toStdString());
+        EXPECT_EQ(LinhasComMarca(c.sql, w), c.linhas);
+    }
+
+    // A filter value holding both markers: the next filter, "no criteria" and a sort still find the real ones.
+    const QStringList base{"SELECT * FROM (SELECT CODIGO_FORMA_PAGAMENTO CODIGO, DESCRICAO FROM X)"};
+    const auto r = FiltroSql::montaFiltro({{"E", "DESCRICAO", "CONTENDO", "/* Clausula WHERE */", ""},
+                                           {"OU", "DESCRICAO", "IGUAL", "/* Clausula ORDER BY */", ""}},
+                                          tipos);
+    const QStringList ordem{"/* Clausula ORDER BY */", "ORDER BY \"CODIGO\""};
+    QStringList b, o;
+    FiltroSql::separa(base + r.linhas + ordem, &b, &o);
+    EXPECT_EQ(b, base);
+    EXPECT_EQ(o, ordem);
+    const QStringList porDescricao = base + r.linhas + QStringList{"/* Clausula ORDER BY */", "ORDER BY \"DESCRICAO\""};
+    EXPECT_EQ(OrdenaPorCampo(base + r.linhas + ordem, "DESCRICAO", true), porDescricao);
+}
+
 // The lines run on the database, and a hostile value is only a value there.
 TEST(FiltroSqlTest, FilterLinesRunOnTheDatabase) {
     TestDatabase db;
@@ -160,6 +198,12 @@ TEST(FiltroSqlTest, FilterLinesRunOnTheDatabase) {
     EXPECT_EQ(run({{"E", "CODIGO", "DENTRO", "1,2", ""}, {"OU", "DESCRICAO", "INICIADO", "PIX", ""}}),
               QString("1|DINHEIRO;2|CHEQUE"));
     EXPECT_EQ(run({}).count(';'), 8);
+    // A value that reads like a marker is found as a value, and the filter built on top of it still runs.
+    const auto r = FiltroSql::montaFiltro({{"E", "DESCRICAO", "CONTENDO", "/* Clausula WHERE */", ""}}, tipos);
+    QStringList b, o;
+    FiltroSql::separa(base + r.linhas, &b, &o);
+    EXPECT_EQ(b, base);
+    EXPECT_EQ(db.rows(base + r.linhas), QString(""));
 }
 
 }  // namespace
