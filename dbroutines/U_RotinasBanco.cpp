@@ -124,8 +124,8 @@ namespace {
 QStringList colunasGravadas(const Query* dataset) {
     using orvex::db::DataSetState;
     if (!dataset->updateObject) return {};
-    const QStringList& sql = dataset->state() == DataSetState::Insert ? dataset->updateObject->insertSql
-                                                                     : dataset->updateObject->modifySql;
+    const QStringList& sql =
+        dataset->state() == DataSetState::Insert ? dataset->updateObject->insertSql : dataset->updateObject->modifySql;
     QStringList colunas;
     for (const QString& p : orvex::db::sqlParamNames(sql.join(QLatin1Char('\n'))))
         if (!p.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive)) colunas << p.toUpper();

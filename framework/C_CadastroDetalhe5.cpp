@@ -43,9 +43,8 @@ TF_CadastroDetalhe::TF_CadastroDetalhe(const DescricaoCadastro& descricao, TF_En
                 break;
             }
             case DescricaoCadastro::Campo::Consulta: {
-                const ConsultaComRotulo k =
-                    CriaConsulta(ClientArea, QStringLiteral("dbedt") + nome, QStringLiteral("btn") + nome,
-                                 QStringLiteral("lbl") + nome);
+                const ConsultaComRotulo k = CriaConsulta(ClientArea, QStringLiteral("dbedt") + nome,
+                                                         QStringLiteral("btn") + nome, QStringLiteral("lbl") + nome);
                 link = &k.edit->link, controle = k.edit;
                 m_descricoes.insert(nome, k.descricao);
                 grade->addWidget(k.edit, linha, 1);

@@ -186,7 +186,8 @@ void TF_EntryGrid5::GuardaEstado() {
     Q_Criterio_Filtro2->first();
     while (!Q_Criterio_Filtro2->eof()) {
         std::vector<QVariant> linha;
-        for (int i = 0; i < Q_Criterio_Filtro2->fieldCount(); ++i) linha.push_back(Q_Criterio_Filtro2->field(i).value());
+        for (int i = 0; i < Q_Criterio_Filtro2->fieldCount(); ++i)
+            linha.push_back(Q_Criterio_Filtro2->field(i).value());
         m_criterios.push_back(std::move(linha));
         Q_Criterio_Filtro2->next();
     }

@@ -37,8 +37,9 @@ QStringList DescricaoCadastro::modifySql() const {
 }
 
 QStringList DescricaoCadastro::insertSql() const {
-    return {QStringLiteral("insert into %1").arg(tabela), QStringLiteral("  (%1)").arg(colunas.join(QStringLiteral(", "))),
-            QStringLiteral("values"), QStringLiteral("  (:%1)").arg(colunas.join(QStringLiteral(", :")))};
+    return {QStringLiteral("insert into %1").arg(tabela),
+            QStringLiteral("  (%1)").arg(colunas.join(QStringLiteral(", "))), QStringLiteral("values"),
+            QStringLiteral("  (:%1)").arg(colunas.join(QStringLiteral(", :")))};
 }
 
 QStringList DescricaoCadastro::deleteSql() const {

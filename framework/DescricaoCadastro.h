@@ -13,12 +13,12 @@ class Query;
 }
 
 struct DescricaoCadastro {
-    QString tabela;      // "ORVEX_PDV.FORMA_PAGAMENTO"
-    QString apelido;     // the table's alias in the list query: "FP"
-    QString comentario;  // the list statement's tag: "/*PRG# 9065*/"
-    QString chave;       // key column, filled from the sequence on insert
-    QString sequencia;   // "ORVEX_PDV.SQ_FORMA_PAGAMENTO"
-    QString codigo;      // code column: highest code + 1 on insert; the list's order
+    QString tabela;              // "ORVEX_PDV.FORMA_PAGAMENTO"
+    QString apelido;             // the table's alias in the list query: "FP"
+    QString comentario;          // the list statement's tag: "/*PRG# 9065*/"
+    QString chave;               // key column, filled from the sequence on insert
+    QString sequencia;           // "ORVEX_PDV.SQ_FORMA_PAGAMENTO"
+    QString codigo;              // code column: highest code + 1 on insert; the list's order
     int maiorCodigoSistema = 0;  // rows with a code up to this are the system's: never deleted
     QStringList colunas;         // the columns the register writes, in statement order
 

@@ -1,12 +1,12 @@
 #include "framework/PesquisaSql.h"
 
+#include "framework/MarcaSql.h"
+
 const QString PesquisaSql::MarcaWhere = QStringLiteral("/* Clausula WHERE */");
 const QString PesquisaSql::MarcaOrderBy = QStringLiteral("/* Clausula ORDER BY */");
 
 int PesquisaSql::LinhaDaMarca(const QStringList& sql, const QString& marca) {
-    for (int i = int(sql.size()) - 1; i >= 0; --i)
-        if (sql[i].contains(marca)) return i;
-    return -1;
+    return UltimaLinhaComMarca(sql, marca);  // a marker inside a literal (a search word) is not one
 }
 
 QString PesquisaSql::Identificador(const QString& nome) {

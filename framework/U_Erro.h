@@ -2,10 +2,10 @@
 // The application-wide error dialog: asks the database for the user's text of a failure,
 // shows it in a borderless window and keeps the raw message for the support report.
 #include <QAction>
-#include <functional>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <functional>
 
 #include "platform/ui/Form.h"
 

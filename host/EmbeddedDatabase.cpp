@@ -82,8 +82,7 @@ sqlite3* EmbeddedDatabase::open(const QString& dir, bool* created) {
         // opened without writing (another connection may be reading it).
         sqlite3_stmt* st = nullptr;
         bool temSwitch = false;
-        if (sqlite3_prepare_v2(db,
-                               "SELECT 1 FROM ORVEX_PDV.sqlite_master WHERE name = 'TRG_FORMA_PAGAMENTO_CTB_DEL'",
+        if (sqlite3_prepare_v2(db, "SELECT 1 FROM ORVEX_PDV.sqlite_master WHERE name = 'TRG_FORMA_PAGAMENTO_CTB_DEL'",
                                -1, &st, nullptr) == SQLITE_OK)
             temSwitch = sqlite3_step(st) == SQLITE_ROW;
         sqlite3_finalize(st);

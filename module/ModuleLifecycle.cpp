@@ -37,8 +37,8 @@ QString g_loadFailure;  // why load could not create the module's windows
 
 void refuseAfterExit(const char* entry) {
     if (!g_loadFailure.isEmpty())
-        throw Error(QStringLiteral("%1: the module cannot show its windows: %2")
-                        .arg(QLatin1String(entry), g_loadFailure));
+        throw Error(
+            QStringLiteral("%1: the module cannot show its windows: %2").arg(QLatin1String(entry), g_loadFailure));
     if (g_state == State::Released)
         throw Error(QStringLiteral("%1: the module was released by LibExit; only unloading may follow")
                         .arg(QLatin1String(entry)));

@@ -24,16 +24,27 @@ const DescricaoCadastro& TF_FormaPagamentoPDV::descricao() {
         d.sequencia = QStringLiteral("ORVEX_PDV.SQ_FORMA_PAGAMENTO");
         d.codigo = QStringLiteral("CODIGO_FORMA_PAGAMENTO");
         d.maiorCodigoSistema = 6;
-        d.colunas = QStringList{"ID_FORMA_PAGAMENTO",          "CODIGO_FORMA_PAGAMENTO",  "DESCRICAO",
-                                "TIPO_PAGAMENTO",              "ATIVO",                   "ID_ESPECIE_COBRANCA",
-                                "CODIGO_HISTORICO_BANCARIO",   "CODIGO_TIPO_BAIXA",       "CODIGO_FORMA_PGTO_SEFAZ",
-                                "INCLUIR_NO_FECHAMENTO",       "DESC_MEIO_PAGAMENTO_SEFAZ", "LIQUIDA_TITULO_DATA_EMISSAO"};
-        d.juncoes = {{"ORVEX_FIN.ESPECIE_COBRANCA", "EC", "ID_ESPECIE_COBRANCA", "ID_ESPECIE_COBRANCA", "DESCRICAO",
-                      "ESPECIE_COBRANCA"},
-                     {"ORVEX_FIN.TIPO_BAIXA", "TB", "CODIGO_TIPO_BAIXA", "CODIGO_TIPO_BAIXA", "DESCRICAO", "TIPO_BAIXA"}};
+        d.colunas = QStringList{"ID_FORMA_PAGAMENTO",
+                                "CODIGO_FORMA_PAGAMENTO",
+                                "DESCRICAO",
+                                "TIPO_PAGAMENTO",
+                                "ATIVO",
+                                "ID_ESPECIE_COBRANCA",
+                                "CODIGO_HISTORICO_BANCARIO",
+                                "CODIGO_TIPO_BAIXA",
+                                "CODIGO_FORMA_PGTO_SEFAZ",
+                                "INCLUIR_NO_FECHAMENTO",
+                                "DESC_MEIO_PAGAMENTO_SEFAZ",
+                                "LIQUIDA_TITULO_DATA_EMISSAO"};
+        d.juncoes = {
+            {"ORVEX_FIN.ESPECIE_COBRANCA", "EC", "ID_ESPECIE_COBRANCA", "ID_ESPECIE_COBRANCA", "DESCRICAO",
+             "ESPECIE_COBRANCA"},
+            {"ORVEX_FIN.TIPO_BAIXA", "TB", "CODIGO_TIPO_BAIXA", "CODIGO_TIPO_BAIXA", "DESCRICAO", "TIPO_BAIXA"}};
         d.grade = {{"CODIGO_FORMA_PAGAMENTO", QStringLiteral("Código"), 90},
                    {"DESCRICAO", QStringLiteral("Descrição"), 433}};
-        d.padroes = {{"ATIVO", 1}, {"INCLUIR_NO_FECHAMENTO", 1}, {"CODIGO_FORMA_PGTO_SEFAZ", QStringLiteral("99")},
+        d.padroes = {{"ATIVO", 1},
+                     {"INCLUIR_NO_FECHAMENTO", 1},
+                     {"CODIGO_FORMA_PGTO_SEFAZ", QStringLiteral("99")},
                      {"LIQUIDA_TITULO_DATA_EMISSAO", 0}};
         return d;
     }();

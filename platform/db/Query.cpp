@@ -893,7 +893,8 @@ void Query::resumeHeldEdit(const QStringList& keyFields) {
     std::vector<int> keys;
     for (const QString& k : keyFields)
         if (const Field* f = findField(k)) keys.push_back(f->index());
-    if (keys.empty()) throw Error(QStringLiteral("The record being edited cannot be found again: the query has no key"));
+    if (keys.empty())
+        throw Error(QStringLiteral("The record being edited cannot be found again: the query has no key"));
     auto same = [&](int row) {
         for (int c : keys) {
             const FieldType t = m_fields[size_t(c)]->dataType();

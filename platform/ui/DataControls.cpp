@@ -1,13 +1,11 @@
 #include "platform/ui/DataControls.h"
 
-#include <QLocale>
-
-#include "platform/lang/LangDispatcher.h"
-
 #include <QButtonGroup>
 #include <QFocusEvent>
 #include <QGridLayout>
+#include <QLocale>
 
+#include "platform/lang/LangDispatcher.h"
 #include "platform/ui/Application.h"
 
 namespace orvex::ui {
@@ -119,8 +117,7 @@ QString DBNumberEdit::textOf(const FieldLink& l) const {
     if (!f || f->isNull()) return {};
     const QLocale locale;
     const double v = f->asFloat();
-    return decimals >= 0 ? locale.toString(v, 'f', decimals)
-                         : locale.toString(v, 'g', QLocale::FloatingPointShortest);
+    return decimals >= 0 ? locale.toString(v, 'f', decimals) : locale.toString(v, 'g', QLocale::FloatingPointShortest);
 }
 
 void DBNumberEdit::store(db::Field& f, const QString& text) {

@@ -63,7 +63,7 @@ TEST(OracleLikeTest, AnswersAsTheReferenceMatcher) {
         {"CART%", {}},    {"%CRÉDITO%", {}}, {"%crédito", {}}, {"CART_O%", {}},  {"CART__O%", {}},
         {"_", {}},        {"__", {}},        {"%", {}},        {"%%", {}},       {"%abd", {}},
         {"%abc%abd", {}}, {"100!%%", "!"},   {"A!_B", "!"},    {"A!_B", {}},     {"A_B", "!"},
-        {"4_", {}},       {"%!", "!"},       {"%😀%", {}},      {"Ação _ %", {}}, {"CART%O", {}},
+        {"4_", {}},       {"%!!", "!"},      {"%😀%", {}},      {"Ação _ %", {}}, {"CART%O", {}},
     };
     for (const auto& p : patterns) {
         SCOPED_TRACE(p.pattern.toStdString() + " escape " + p.escape.toStdString());
@@ -71,8 +71,9 @@ TEST(OracleLikeTest, AnswersAsTheReferenceMatcher) {
         ASSERT_EQ(got.size(), values.size());
         for (size_t i = 0; i < values.size(); ++i) {
             const QString v = values[i] == "<42>" ? QStringLiteral("42") : QString::fromUtf8(values[i]);
-            const bool want =
-                orvex::db::oracleLike(v, QString::fromUtf8(p.pattern), p.escape.isEmpty() ? QChar() : p.escape[0]);
+            // An empty text is NULL in Oracle: the answer is NULL, never a match.
+            const bool want = !v.isEmpty() && orvex::db::oracleLike(v, QString::fromUtf8(p.pattern),
+                                                                    p.escape.isEmpty() ? QChar() : p.escape[0]);
             EXPECT_EQ(got[i], int(want)) << "value " << values[i].toStdString();
         }
     }

@@ -55,7 +55,8 @@ struct Host {
         handle = HostDatabase{sizeof(HostDatabase), "sqlite", db};
         for (auto [sim, pdv] : {std::pair{&terminal3, 3}, std::pair{&terminal4, 4}}) {
             if (!sim->start()) continue;
-            exec(QString("UPDATE ORVEX_PDV.PDV SET WS_WSTAVI_HOST = '%1', WS_WSTAVI_URL = '%2' WHERE SEQUENCIAL_PDV = %3")
+            exec(QString(
+                     "UPDATE ORVEX_PDV.PDV SET WS_WSTAVI_HOST = '%1', WS_WSTAVI_URL = '%2' WHERE SEQUENCIAL_PDV = %3")
                      .arg(sim->wsdlUrl(), sim->endpointUrl())
                      .arg(pdv));
         }

@@ -52,9 +52,12 @@ public:
                     *texts << modalText(w);
                     const QString a = QString::fromLatin1(answer);
                     QTimer::singleShot(0, w, [w, a] {
-                        if (w->findChild<QAbstractButton*>(a)) clickButton(w, a.toLatin1().constData());
-                        else if (auto* ok = w->findChild<QAbstractButton*>("OK")) ok->click();
-                        else w->close();
+                        if (w->findChild<QAbstractButton*>(a))
+                            clickButton(w, a.toLatin1().constData());
+                        else if (auto* ok = w->findChild<QAbstractButton*>("OK"))
+                            ok->click();
+                        else
+                            w->close();
                     });
                 }
             }
@@ -203,14 +206,17 @@ TEST_F(LifecycleFaultsTest, EscInTheListLeavesItOpenAndTheSettlementRuleHoldsWit
     EXPECT_TRUE(list->isVisible());
 
     selectRow(list, rowOfCode(list, 7));
-    QStringList texts = command(list, "B_Altera", [](QWidget* ed) {
-        for (QAbstractButton* b : ed->findChildren<QAbstractButton*>("dbChkLiquidaTituloNaDataEmissao")) b->click();
-        auto* tipoBaixa = ed->findChild<QLineEdit*>("dbedtTipoBaixa");
-        tipoBaixa->setFocus();
-        tipoBaixa->selectAll();
-        QTest::keyClick(tipoBaixa, Qt::Key_Backspace);
-        button(ed, "B_Grava")->click();
-    }, "No");
+    QStringList texts = command(
+        list, "B_Altera",
+        [](QWidget* ed) {
+            for (QAbstractButton* b : ed->findChildren<QAbstractButton*>("dbChkLiquidaTituloNaDataEmissao")) b->click();
+            auto* tipoBaixa = ed->findChild<QLineEdit*>("dbedtTipoBaixa");
+            tipoBaixa->setFocus();
+            tipoBaixa->selectAll();
+            QTest::keyClick(tipoBaixa, Qt::Key_Backspace);
+            button(ed, "B_Grava")->click();
+        },
+        "No");
     EXPECT_TRUE(texts.contains("É necessário informar o Tipo Baixa !")) << texts.join('|').toStdString() << "#";
     EXPECT_TRUE(host.rows().contains(7));
 }

@@ -4,11 +4,11 @@
 // them), and the database holds no row that a step did not save.
 // ORVEX_SEQ_SEEDS="1,2,3" and ORVEX_SEQ_STEPS=200 choose the runs (scripts/sequence runs more).
 #include <QComboBox>
-#include <cstdio>
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTimer>
+#include <cstdio>
 
 #include "tests/e2e/HostHarness.h"
 
@@ -26,9 +26,17 @@ struct ListState {
 
 // Texts of message boxes a step may legitimately meet (rules, refusals, questions).
 bool expectedMessage(const QString& t) {
-    static const QStringList known{"É necessário", "Atenção!", "Exclusão não Permitida", "Espécie de Cobrança não",
-                                   "Tipo Baixa Inválido", "Histórico Bancário inválido", "O Histórico Bancário",
-                                   "Já existe um registro", "Deseja excluir", "Dados alterados", "Nenhum",
+    static const QStringList known{"É necessário",
+                                   "Atenção!",
+                                   "Exclusão não Permitida",
+                                   "Espécie de Cobrança não",
+                                   "Tipo Baixa Inválido",
+                                   "Histórico Bancário inválido",
+                                   "O Histórico Bancário",
+                                   "Já existe um registro",
+                                   "Deseja excluir",
+                                   "Dados alterados",
+                                   "Nenhum",
                                    "Erro no Critério"};
     for (const QString& k : known)
         if (t.startsWith(k)) return true;
@@ -90,8 +98,10 @@ private:
         } else if (op < 12) {
             openModal();
         } else if (op < 70) {
-            if (ListState* l = randomList()) listCommand(*l);
-            else openNonModal();
+            if (ListState* l = randomList())
+                listCommand(*l);
+            else
+                openNonModal();
         } else if (op < 78) {
             reconnect(pick(2) == 0);
         } else if (op < 86) {
@@ -178,8 +188,10 @@ private:
         ++m_reconnects;
         sqlite3* old = newConnection ? m_host.reconnect() : nullptr;
         m_module.dbSync(0, &m_host.handle, "LANGUAGE=1");
-        if (old && pick(2)) host::EmbeddedDatabase::close(old);  // the host lets its old connection go
-        else if (old) m_oldConnections.push_back(old);
+        if (old && pick(2))
+            host::EmbeddedDatabase::close(old);  // the host lets its old connection go
+        else if (old)
+            m_oldConnections.push_back(old);
         purge();
         for (ListState& l : m_lists) l.reread();  // every visible list read its rows again
     }
@@ -258,8 +270,10 @@ private:
         if (pick(6) == 0) reconnect(pick(2) == 0);  // the host reconnects while the editor is open
         const int end = pick(3);
         if (m_verbose) std::printf("  editor: %d reconnects so far, ending %d\n", m_reconnects, end);
-        if (end == 0) button(ed, "B_Grava")->click();
-        else if (end == 1 && button(ed, "B_Novo")->isEnabled()) button(ed, "B_Novo")->click();
+        if (end == 0)
+            button(ed, "B_Grava")->click();
+        else if (end == 1 && button(ed, "B_Novo")->isEnabled())
+            button(ed, "B_Novo")->click();
         for (int tries = 0; ed->isVisible() && tries < 6; ++tries) button(ed, "B_Sair")->click();
         if (ed->isVisible()) ADD_FAILURE() << where().toStdString() << "the editor cannot be left";
     }
@@ -267,8 +281,7 @@ private:
     void filterScript(QWidget* d) {
         const int c = pick(3);
         if (c == 0 || !m_filterList) return button(d, "B_Cancela")->click();
-        while (d->findChild<QWidget*>("Linha0") && button(d, "NavExclui")->isEnabled())
-            button(d, "NavExclui")->click();
+        while (d->findChild<QWidget*>("Linha0") && button(d, "NavExclui")->isEnabled()) button(d, "NavExclui")->click();
         QString prefix;
         if (c == 1) {
             prefix = QStringList{"C", "D", "P", "R", "B", "V"}[pick(6)];
@@ -291,8 +304,10 @@ private:
         const QMap<qint64, QString> now = m_host.rows();
         QSet<qint64> inserted, deleted, modified;
         for (auto it = now.begin(); it != now.end(); ++it) {
-            if (!m_before.contains(it.key())) inserted << it.key();
-            else if (m_before[it.key()] != it.value()) modified << it.key();
+            if (!m_before.contains(it.key()))
+                inserted << it.key();
+            else if (m_before[it.key()] != it.value())
+                modified << it.key();
         }
         for (auto it = m_before.begin(); it != m_before.end(); ++it)
             if (!now.contains(it.key())) deleted << it.key();
@@ -328,8 +343,8 @@ private:
             for (auto it = now.begin(); it != now.end(); ++it)
                 if (it.value().startsWith(l.prefix) && !shown.contains(it.key()))
                     EXPECT_TRUE(l.foreignInserted.contains(it.key()) || l.foreignModified.contains(it.key()))
-                        << where().toStdString() << "a list misses row " << it.key() << " (it shows "
-                        << shown.size() << " rows, filter \"" << l.prefix.toStdString() << "\")";
+                        << where().toStdString() << "a list misses row " << it.key() << " (it shows " << shown.size()
+                        << " rows, filter \"" << l.prefix.toStdString() << "\")";
         }
     }
 

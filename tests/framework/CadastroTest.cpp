@@ -64,20 +64,19 @@ TEST_F(CadastroTest, TheDescriptionGivesTheStatementsAndThePaymentListKeepsItsOw
     const DescricaoCadastro d = bandeiras();
     EXPECT_EQ(d.listaSql(), QStringList({"SELECT * FROM( ", "SELECT BC.*", "FROM ORVEX_PDV.BANDEIRA_CARTAO BC",
                                          "ORDER BY BC.CODIGO_BANDEIRA", ")"}));
-    EXPECT_EQ(d.modifySql(), QStringList({"update ORVEX_PDV.BANDEIRA_CARTAO", "set", "  ID_BANDEIRA = :ID_BANDEIRA,",
-                                          "  CODIGO_BANDEIRA = :CODIGO_BANDEIRA,", "  DESCRICAO = :DESCRICAO,",
-                                          "  TAXA = :TAXA,", "  ATIVO = :ATIVO", "where",
-                                          "  ID_BANDEIRA = :OLD_ID_BANDEIRA"}));
+    EXPECT_EQ(d.modifySql(),
+              QStringList({"update ORVEX_PDV.BANDEIRA_CARTAO", "set", "  ID_BANDEIRA = :ID_BANDEIRA,",
+                           "  CODIGO_BANDEIRA = :CODIGO_BANDEIRA,", "  DESCRICAO = :DESCRICAO,", "  TAXA = :TAXA,",
+                           "  ATIVO = :ATIVO", "where", "  ID_BANDEIRA = :OLD_ID_BANDEIRA"}));
     EXPECT_EQ(d.deleteSql(),
               QStringList({"delete from ORVEX_PDV.BANDEIRA_CARTAO", "where", "  ID_BANDEIRA = :OLD_ID_BANDEIRA"}));
     // The payment list, now described the same way, sends the statements it always sent.
     EXPECT_EQ(TF_FormaPagamentoPDV::listSql(),
-              QStringList({"SELECT /*PRG# 9065*/ * FROM( ", "SELECT FP.*,", "EC.DESCRICAO ESPECIE_COBRANCA,",
-                           "TB.DESCRICAO TIPO_BAIXA", "FROM ORVEX_PDV.FORMA_PAGAMENTO FP,",
-                           "ORVEX_FIN.ESPECIE_COBRANCA EC,", "ORVEX_FIN.TIPO_BAIXA TB",
-                           "WHERE FP.ID_ESPECIE_COBRANCA = EC.ID_ESPECIE_COBRANCA(+)",
-                           "AND FP.CODIGO_TIPO_BAIXA   = TB.CODIGO_TIPO_BAIXA(+)", "ORDER BY FP.CODIGO_FORMA_PAGAMENTO",
-                           ")"}));
+              QStringList(
+                  {"SELECT /*PRG# 9065*/ * FROM( ", "SELECT FP.*,", "EC.DESCRICAO ESPECIE_COBRANCA,",
+                   "TB.DESCRICAO TIPO_BAIXA", "FROM ORVEX_PDV.FORMA_PAGAMENTO FP,", "ORVEX_FIN.ESPECIE_COBRANCA EC,",
+                   "ORVEX_FIN.TIPO_BAIXA TB", "WHERE FP.ID_ESPECIE_COBRANCA = EC.ID_ESPECIE_COBRANCA(+)",
+                   "AND FP.CODIGO_TIPO_BAIXA   = TB.CODIGO_TIPO_BAIXA(+)", "ORDER BY FP.CODIGO_FORMA_PAGAMENTO", ")"}));
     const DescricaoCadastro& fp = TF_FormaPagamentoPDV::descricao();
     EXPECT_EQ(fp.insertSql().at(1), QString("  (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, DESCRICAO, TIPO_PAGAMENTO, "
                                             "ATIVO, ID_ESPECIE_COBRANCA, CODIGO_HISTORICO_BANCARIO, CODIGO_TIPO_BAIXA, "
@@ -119,8 +118,9 @@ TEST_F(CadastroTest, ANewBrandThroughThePlainEditorWithItsRulesAndProtectedCodes
         ed->B_Grava->click();
     });
     lista.B_Novo->click();
-    EXPECT_EQ(TestDatabase::staticRows(hostDb, "SELECT ID_BANDEIRA, CODIGO_BANDEIRA, DESCRICAO, TAXA, ATIVO FROM "
-                                               "ORVEX_PDV.BANDEIRA_CARTAO WHERE DESCRICAO = 'ELO'"),
+    EXPECT_EQ(TestDatabase::staticRows(hostDb,
+                                       "SELECT ID_BANDEIRA, CODIGO_BANDEIRA, DESCRICAO, TAXA, ATIVO FROM "
+                                       "ORVEX_PDV.BANDEIRA_CARTAO WHERE DESCRICAO = 'ELO'"),
               QString("4|3|ELO|3.5|1"));  // the refused record had taken key 3
     // The system's codes are never deleted.
     auto vaiPara = [&](int codigo) {  // a new row goes in at the current place, so look for it

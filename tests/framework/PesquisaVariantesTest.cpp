@@ -492,3 +492,16 @@ TEST_F(RegistroTest, GridsSizeTheirColumnsToTheContentWithinTheWidth) {
 }
 
 }  // namespace
+
+namespace {
+// A search word that holds a marker is only a literal: the next search still finds the sections.
+TEST(PesquisaSqlMarcaTest, AMarkerInsideASearchWordIsNotTheSection) {
+    QStringList sql = PesquisaSql::TextoInicial("SELECT CODIGO, DESCRICAO FROM T", "DESCRICAO");
+    const QString hostil = PesquisaSql::Predicado("Contendo", "/* Clausula WHERE */");
+    sql = PesquisaSql::ComPesquisa(sql, QStringLiteral("WHERE \"DESCRICAO\" ") + hostil);
+    const QStringList depois = PesquisaSql::ComPesquisa(sql, QStringLiteral("WHERE \"CODIGO\" = '1'"));
+    EXPECT_EQ(depois.count(PesquisaSql::MarcaWhere), 1);
+    EXPECT_FALSE(depois.join('\n').contains(hostil));
+    EXPECT_EQ(depois.last(), QString("ORDER BY \"DESCRICAO\""));
+}
+}  // namespace
