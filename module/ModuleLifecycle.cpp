@@ -9,16 +9,9 @@
 #include "framework/C_PesquisaGlobal5.h"
 #include "framework/U_Erro.h"
 #include "include/forma_pagamento_pdv.h"
-#include "integration/InvoiceCareServices1.h"
-#include "integration/U_AverbacaoSeguroATM.h"
+#include "integration/RegistroServicos.h"
 #include "integration/U_ISDM_LogsIntegracaoPDVOffline.h"
 #include "integration/U_MapeamentoDadosPlugBoleto.h"
-#include "integration/WSIntegracaoRavex.h"
-#include "integration/WSIntegracaoSafeTrace.h"
-#include "integration/WS_CEP.h"
-#include "integration/WS_SEFAZ.h"
-#include "integration/u_webservice.h"
-#include "integration/u_webservice_bde.h"
 #include "module/U_Datamodule_Library.h"
 #include "payment/U_FormaPagamentoPDV.h"
 #include "platform/core/FormatSettings.h"
@@ -106,15 +99,7 @@ void load() {
     Application& app = Application::instance();
     // Load-time registrations come before the shared windows: the terminal service, the service
     // declarations in their order, then the boleto mapping tables.
-    RegistraIsDM();
-    RegistraWS_CEP();
-    RegistraWS_SEFAZ();
-    RegistraInvoiceCareServices1();
-    RegistraU_AverbacaoSeguroATM();
-    RegistraWSIntegracaoRavex();
-    RegistraWSIntegracaoSafeTrace();
-    Registrau_webservice();
-    Registrau_webservice_bde();
+    RegistraServicosWeb();
     CriaMapeamentoPlugBoleto();
     if (!app.start()) {
         // Nothing to show windows on: the entry points report it instead of waiting on a window

@@ -6,15 +6,8 @@
 #include <QStringList>
 #include <cstdio>
 
-#include "integration/InvoiceCareServices1.h"
-#include "integration/U_AverbacaoSeguroATM.h"
+#include "integration/RegistroServicos.h"
 #include "integration/U_ISDM_LogsIntegracaoPDVOffline.h"
-#include "integration/WSIntegracaoRavex.h"
-#include "integration/WSIntegracaoSafeTrace.h"
-#include "integration/WS_CEP.h"
-#include "integration/WS_SEFAZ.h"
-#include "integration/u_webservice.h"
-#include "integration/u_webservice_bde.h"
 #include "platform/soap/WsdlWriter.h"
 
 int main(int argc, char** argv) {
@@ -22,15 +15,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <unit> <interface> <address> <output file> [operation ...]\n", argv[0]);
         return 2;
     }
-    RegistraIsDM();
-    RegistraWS_CEP();
-    RegistraWS_SEFAZ();
-    RegistraInvoiceCareServices1();
-    RegistraU_AverbacaoSeguroATM();
-    RegistraWSIntegracaoRavex();
-    RegistraWSIntegracaoSafeTrace();
-    Registrau_webservice();
-    Registrau_webservice_bde();
+    RegistraServicosWeb();
     const auto* iface =
         orvex::soap::Registry::instance().interface(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]));
     if (!iface) {
