@@ -54,18 +54,22 @@ QList<Operation> OperacoesSolicitaCarga() {
     return ops;
 }
 
+InvokableInterface InterfaceIsDM(const QString& modulo) {
+    return {modulo,
+            QStringLiteral("IsDM"),
+            {},
+            QStringLiteral("urn:u_sDM-IsDM"),
+            QStringLiteral("urn:u_sDM-IsDM#%operationName%"),
+            QStringLiteral("utf-8"),
+            Style::Rpc,
+            dataProviderOperations()};
+}
+
 void Registrau_webservice() {
     Registry& r = Registry::instance();
     const QString modulo = QStringLiteral("u_webservice");
     if (r.isRegistered(modulo)) return;
-    InvokableInterface i{modulo,
-                         QStringLiteral("IsDM"),
-                         {},
-                         QStringLiteral("urn:u_sDM-IsDM"),
-                         QStringLiteral("urn:u_sDM-IsDM#%operationName%"),
-                         QStringLiteral("utf-8"),
-                         Style::Rpc,
-                         dataProviderOperations()};
+    InvokableInterface i = InterfaceIsDM(modulo);
     i.operations << OperacoesSolicitaCarga()
                  << op("CupomRecepcao", "TextoXml:string Sequencial_PDV:double Id_Fila_Recepcao:double", "string")
                  << op("CupomConsulta", "ID_CUPOM_OFFLINE:string Sequencial_PDV:string", "string")

@@ -9,14 +9,7 @@ void Registrau_webservice_bde() {
     Registry& r = Registry::instance();
     const QString modulo = QStringLiteral("u_webservice_bde");
     if (r.isRegistered(modulo)) return;
-    InvokableInterface i{modulo,
-                         QStringLiteral("IsDM"),
-                         {},
-                         QStringLiteral("urn:u_sDM-IsDM"),
-                         QStringLiteral("urn:u_sDM-IsDM#%operationName%"),
-                         QStringLiteral("utf-8"),
-                         Style::Rpc,
-                         dataProviderOperations()};
+    InvokableInterface i = InterfaceIsDM(modulo);
     i.operations << OperacoesSolicitaCarga().mid(0, 35)  // SolicitaCargaProduto to SolicitaCargaProdutoEAN
                  << op("CupomRecepcao", "TextoXml:string Sequencial_PDV:double Id_Fila_Recepcao:double", "string")
                  << op("CupomConsulta", "ID_CUPOM_OFFLINE:string Sequencial_PDV:string", "string")
