@@ -72,6 +72,7 @@ struct LikePattern {
     QString pattern;
     QChar escape;
     std::vector<LikeToken> tokens;
+    QByteArray escapeArg;  // the escape argument's bytes as given (empty: none given)
 };
 
 // Bytes of the UTF-8 sequence starting at p (1 to 4); 0 when it is not a valid one.
@@ -199,8 +200,26 @@ bool likeUtf8(const std::vector<LikeToken>& t, const uint8_t* v, const uint8_t* 
     return ti == count;
 }
 
+// The compiled pattern of this statement when the escape argument is still the one it was
+// compiled with; the pattern argument itself is constant for auxiliary data to be kept.
+const LikePattern* compiledLike(sqlite3_context* ctx, int argc, Args a) {
+    const auto* lp = static_cast<const LikePattern*>(sqlite3_get_auxdata(ctx, 1));
+    if (!lp) return nullptr;
+    if (argc <= 2) return lp->escapeArg.isEmpty() ? lp : nullptr;
+    if (sqlite3_value_type(a[2]) != SQLITE_TEXT) return nullptr;
+    const int n = sqlite3_value_bytes(a[2]);
+    const auto* e = reinterpret_cast<const char*>(sqlite3_value_text(a[2]));
+    return n == lp->escapeArg.size() && std::memcmp(e, lp->escapeArg.constData(), size_t(n)) == 0 ? lp : nullptr;
+}
+
 void fnLike(sqlite3_context* ctx, int argc, Args a) {
     if (anyNull(argc, a, argc)) return sqlite3_result_null(ctx);
+    // Per row: the value's UTF-8 bytes against the pattern compiled for this statement.
+    if (const LikePattern* lp = compiledLike(ctx, argc, a); lp && sqlite3_value_type(a[0]) == SQLITE_TEXT) {
+        const uint8_t* v = sqlite3_value_text(a[0]);
+        const uint8_t* end = v + sqlite3_value_bytes(a[0]);
+        if (validUtf8(v, end)) return sqlite3_result_int(ctx, likeUtf8(lp->tokens, v, end) ? 1 : 0);
+    }
     QChar esc;
     QString pattern = oracleText(a[1]);
     if (argc > 2) {
@@ -237,22 +256,24 @@ void fnLike(sqlite3_context* ctx, int argc, Args a) {
             esc = QChar(stand);
         }
     }
-    // The pattern compiled once per statement; text values matched as stored, numbers and text
-    // that is not valid UTF-8 through Oracle's conversion to text.
+    // A text pattern in valid UTF-8 is compiled once per statement; numbers and text that is not
+    // valid UTF-8 go through Oracle's conversion to text.
     const uint8_t* pb = sqlite3_value_text(a[1]);
     const int pn = sqlite3_value_bytes(a[1]);
-    LikePattern local;
-    const LikePattern* compiled = static_cast<const LikePattern*>(sqlite3_get_auxdata(ctx, 1));
-    if ((!compiled || compiled->escape != esc) && sqlite3_value_type(a[1]) == SQLITE_TEXT && validUtf8(pb, pb + pn)) {
-        local = {pattern, esc, {}};
-        compileLike(local);
-        compiled = &local;
-        sqlite3_set_auxdata(ctx, 1, new LikePattern(local), [](void* p) { delete static_cast<LikePattern*>(p); });
-    }
-    if (compiled && compiled->escape == esc && sqlite3_value_type(a[0]) == SQLITE_TEXT) {
+    if (sqlite3_value_type(a[1]) == SQLITE_TEXT && validUtf8(pb, pb + pn) &&
+        (argc <= 2 || sqlite3_value_type(a[2]) == SQLITE_TEXT)) {
+        auto* lp = new LikePattern{pattern, esc, {}, {}};
+        if (argc > 2)
+            lp->escapeArg = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(a[2])),
+                                       sqlite3_value_bytes(a[2]));
+        compileLike(*lp);
+        const bool asText = sqlite3_value_type(a[0]) == SQLITE_TEXT;
         const uint8_t* v = sqlite3_value_text(a[0]);
         const uint8_t* end = v + sqlite3_value_bytes(a[0]);
-        if (validUtf8(v, end)) return sqlite3_result_int(ctx, likeUtf8(compiled->tokens, v, end) ? 1 : 0);
+        const int result = asText && validUtf8(v, end) ? (likeUtf8(lp->tokens, v, end) ? 1 : 0)
+                                                        : (oracleLike(oracleText(a[0]), pattern, esc) ? 1 : 0);
+        sqlite3_set_auxdata(ctx, 1, lp, [](void* p) { delete static_cast<LikePattern*>(p); });
+        return sqlite3_result_int(ctx, result);
     }
     sqlite3_result_int(ctx, oracleLike(oracleText(a[0]), pattern, esc) ? 1 : 0);
 }

@@ -79,4 +79,21 @@ TEST(OracleLikeTest, AnswersAsTheReferenceMatcher) {
     }
 }
 
+// The pattern compiled for the first row is not reused for a row whose escape character differs.
+TEST(OracleLikeTest, EscapeThatChangesFromRowToRow) {
+    TestDatabase db;
+    sqlite3_exec(db.handle(),
+                 "CREATE TEMP TABLE E (N INTEGER, X, ESC); INSERT INTO E VALUES (1, 'A_B', '!'), (2, 'AXB', '!'), "
+                 "(3, 'A_B', '#'), (4, 'AXB', '#'), (5, 'A!XB', '#'), (6, 'AXB', 5)",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db.handle(), "SELECT ORA_LIKE(X, 'A!_B', ESC) FROM E ORDER BY N", -1, &st, nullptr),
+              SQLITE_OK);
+    std::vector<int> got;
+    while (sqlite3_step(st) == SQLITE_ROW) got.push_back(sqlite3_column_int(st, 0));
+    sqlite3_finalize(st);
+    // '!' escapes the '_'; with '#' the '!' is a letter and '_' takes one; the number 5 as escape.
+    EXPECT_EQ(got, (std::vector<int>{1, 0, 0, 0, 1, 0}));
+}
+
 }  // namespace
