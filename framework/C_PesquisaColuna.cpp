@@ -7,12 +7,9 @@ TF_PesquisaColuna::TF_PesquisaColuna(const QStringList& operadores, QWidget* par
     Panel1->setObjectName(QStringLiteral("Panel1"));
     ComboBox1 = new QComboBox(Panel1);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    // The column names are shown whole, up to a third of the dialog.
-    ComboBox1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     ComboBox2 = new QComboBox(Panel1);
     ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
     ComboBox2->addItems(operadores);
-    ComboBox2->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     Word_Search = new QLineEdit(Panel1);
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     RadioMaiuscula = new QRadioButton(QStringLiteral("&Maiúsculas"), Panel1);
@@ -102,4 +99,12 @@ QVariant TF_PesquisaColuna::escolhe(int CampoRetorno) {
     if (ShowModal() == 1) resultado = valorCorrente(CampoRetorno - 1);
     Query->close();
     return resultado;
+}
+
+bool TF_PesquisaColuna::event(QEvent* e) {
+    // The column names are shown whole, up to a third of the dialog. Sizing to the contents builds
+    // each box's list, so it waits until the dialog is first made ready to show, not the load.
+    if (e->type() == QEvent::Polish)
+        for (QComboBox* c : {ComboBox1, ComboBox2}) c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return TF_PesquisaBase::event(e);
 }

@@ -34,6 +34,7 @@ protected:
     // Enter in this control runs the search (else it confirms the dialog).
     virtual bool EnterPesquisa(QWidget* focado) const = 0;
     bool FormKeyPress(QWidget* focused, QKeyEvent* e) override;
+    bool event(QEvent* e) override;
 
     // The search word as the chosen letter case turns it.
     QString palavraNaCaixa() const;

@@ -67,6 +67,33 @@ void Database::removeParam(const QString& key) {
     if (i >= 0) params.removeAt(i);
 }
 
+namespace {
+// Whether the connection has a SQL function of this name, whatever its arguments: preparing a call
+// with none tells, without listing every function the connection has.
+bool hasFunction(sqlite3* db, const QString& name) {
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    const QByteArray sql = "SELECT \"" + quoted.toUtf8() + "\"()";
+    sqlite3_stmt* st = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr);
+    sqlite3_finalize(st);
+    if (rc == SQLITE_OK) return true;
+    const QByteArray msg = sqlite3_errmsg(db);
+    if (msg.startsWith("wrong number of arguments")) return true;
+    if (msg.startsWith("no such function")) return false;
+    // Any other answer (a function refused without arguments in some other way): ask the list.
+    bool found = false;
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_function_list WHERE name = lower(?1)", -1, &st, nullptr) ==
+        SQLITE_OK) {
+        const QByteArray n = name.toUtf8();
+        sqlite3_bind_text(st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
+        found = sqlite3_step(st) == SQLITE_ROW;
+    }
+    sqlite3_finalize(st);
+    return found;
+}
+}  // namespace
+
 void Database::attachHandle(const QString& engine, void* connection) {
     if (engine != QLatin1String("sqlite"))
         throw Error(QStringLiteral("Database %1: unsupported database engine \"%2\"; this module works on the engine "
@@ -96,18 +123,7 @@ void Database::attachHandle(const QString& engine, void* connection) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, -1, &m_previousDqs);
     sqlite3_db_config(db, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
     m_db = db;
-    m_dialect = std::make_unique<OracleDialect>([db](const QString& fn) {
-        sqlite3_stmt* st = nullptr;
-        bool found = false;
-        if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_function_list WHERE name = lower(?1)", -1, &st, nullptr) ==
-            SQLITE_OK) {
-            const QByteArray n = fn.toUtf8();
-            sqlite3_bind_text(st, 1, n.constData(), int(n.size()), SQLITE_TRANSIENT);
-            found = sqlite3_step(st) == SQLITE_ROW;
-        }
-        sqlite3_finalize(st);
-        return found;
-    });
+    m_dialect = std::make_unique<OracleDialect>([db](const QString& fn) { return hasFunction(db, fn); });
     emit attached();
 }
 

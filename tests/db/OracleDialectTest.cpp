@@ -1,6 +1,8 @@
 // The module's Oracle statements run unchanged on the embedded engine and answer as Oracle would.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <QDateTime>
 
 #include "platform/core/Exceptions.h"
@@ -318,6 +320,35 @@ TEST(OracleDialectCache, CachedTranslationIsReused) {
     EXPECT_EQ(a.get(), b.get());
     EXPECT_EQ(a->paramNames, QStringList{"p"});
     EXPECT_EQ(a->statements.size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A dotted name becomes a package call only when the connection has that function, whatever its
+// number of arguments; a quote in a name is no way out of the probe.
+TEST_F(OracleDialectTest, PackageCallsFollowTheFunctionsTheConnectionHas) {
+    auto one = [](sqlite3_context* ctx, int, sqlite3_value** v) { sqlite3_result_value(ctx, v[0]); };
+    ASSERT_EQ(sqlite3_create_function_v2(db.handle(), "PKG_TESTE__DOBRO", 1, SQLITE_UTF8, nullptr, one, nullptr,
+                                         nullptr, nullptr),
+              SQLITE_OK);
+    const struct {
+        const char* sql;
+        const char* contains;
+    } cases[] = {
+        {"SELECT PKG_TESTE.DOBRO(2) FROM DUAL", "SELECT PKG_TESTE__DOBRO (2)"},
+        {"SELECT PKG_TESTE.OUTRA(2) FROM DUAL", "SELECT PKG_TESTE.OUTRA (2)"},
+        {"SELECT ORVEX.PKG_ORVEX.GET_EMPRESA FROM DUAL", "SELECT ORVEX__PKG_ORVEX__GET_EMPRESA ()"},
+        {"INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO) VALUES (1)", "ORVEX_PDV.FORMA_PAGAMENTO ("},
+        {"SELECT \"A\"\"B\".C(1) FROM DUAL", "SELECT \"A\"\"B\".C (1)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sql);
+        const QString sqlite = db.database().translate(QString::fromUtf8(c.sql))->statements.join(' ');
+        EXPECT_TRUE(sqlite.contains(QString::fromUtf8(c.contains))) << sqlite.toStdString();
+    }
+    EXPECT_EQ(db.rows({"SELECT PKG_TESTE.DOBRO(21) X FROM DUAL"}), "21");
 }
 
 }  // namespace
