@@ -151,6 +151,10 @@ TEST_F(RegistroTest, BothDialogsFromTheRegisterWithTheKeyboard) {
                 EXPECT_EQ(ops, QStringList({"Contendo", "Iniciado", "Finalizado", "=", "<", "<=", ">", ">=", "<>"}));
                 EXPECT_EQ(d2->ComboBox1->currentText(), QString("Descrição"));
                 EXPECT_EQ(d2->ComboBox2->currentText(), QString("Contendo"));
+                // Both boxes follow their contents once the dialog shows (their columns change per call).
+                for (QComboBox* c : {d2->ComboBox1, d2->ComboBox2})
+                    EXPECT_EQ(c->sizeAdjustPolicy(), QComboBox::AdjustToContents) << c->objectName().toStdString();
+                EXPECT_GE(d2->ComboBox1->width(), d2->ComboBox1->fontMetrics().horizontalAdvance("Descrição"));
                 EXPECT_EQ(foco(), d2->Word_Search);
                 QTest::keyClicks(d2->Word_Search, "cart");
                 texto = d2->Word_Search->text();
