@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+#include "bench/BenchData.h"
 #include "host/EmbeddedDatabase.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
@@ -29,13 +30,7 @@ struct Fixture {
     orvex::db::Database database;
     Fixture() {
         db = host::EmbeddedDatabase::open(dir.path());
-        host::EmbeddedDatabase::exec(
-            db,
-            "CREATE TABLE ORVEX.BENCH (ID INTEGER PRIMARY KEY, CODIGO NUMBER(10), DESCRICAO VARCHAR2(40), "
-            "VALOR NUMBER(15,2), DATA DATE);"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) "
-            "INSERT INTO ORVEX.BENCH SELECT i, i % 9973, 'FORMA DE PAGAMENTO ' || i, (i % 10000) / 100.0, "
-            "'2026-12-' || printf('%02d', 1 + i % 28) || ' 10:00:00' FROM n;");
+        bench::fillBenchTable(db, kRows);
         database.setDatabaseName("data_base");
         database.attachHandle("sqlite", db);
     }

@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+#include "bench/BenchData.h"
 #include "host/EmbeddedDatabase.h"
 #include "include/forma_pagamento_pdv.h"
 #include "module/ModuleLifecycle.h"
@@ -128,12 +129,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     sqlite3* db = host::EmbeddedDatabase::open(dir.path());
     // No terminal to ask: the guard answers from the database alone.
-    host::EmbeddedDatabase::exec(db, "DELETE FROM ORVEX_PDV.CUPOM; DELETE FROM ORVEX_PDV.PDV;");
-    host::EmbeddedDatabase::exec(
-        db, QString("WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
-                    "INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO SELECT i, i, 'FORMA DE PAGAMENTO ' || i, 1, 1, 1, 204, "
-                    "NULL, '01', 1, NULL, 0 FROM n")
-                .arg(kRows + 999));
+    bench::fillFormasPagamento(db, kRows);
     HostDatabase handle{sizeof(HostDatabase), "sqlite", db};
     module::load();
     module::dbSync(0, &handle, "LANGUAGE=1");

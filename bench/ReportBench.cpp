@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "framework/U_Listagem5.h"
+#include "bench/BenchData.h"
 #include "host/EmbeddedDatabase.h"
 #include "module/ModuleLifecycle.h"
 #include "platform/db/Database.h"
@@ -29,13 +30,7 @@ struct Fixture {
     std::unique_ptr<orvex::db::Query> query;
     Fixture() {
         db = host::EmbeddedDatabase::open(dir.path());
-        host::EmbeddedDatabase::exec(
-            db,
-            "CREATE TABLE ORVEX.BENCH (ID INTEGER PRIMARY KEY, CODIGO NUMBER(10), DESCRICAO VARCHAR2(40), "
-            "VALOR NUMBER(15,2), DATA DATE);"
-            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
-            "INSERT INTO ORVEX.BENCH SELECT i, i % 9973, 'FORMA DE PAGAMENTO ' || i, (i % 10000) / 100.0, "
-            "'2026-12-' || printf('%02d', 1 + i % 28) || ' 10:00:00' FROM n;");
+        bench::fillBenchTable(db, kRows);
         database.setDatabaseName("data_base");
         database.attachHandle("sqlite", db);
         query = std::make_unique<orvex::db::Query>();

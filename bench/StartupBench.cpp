@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchData.h"
 #include "host/EmbeddedDatabase.h"
 #include "include/forma_pagamento_pdv.h"
 
@@ -137,13 +138,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     {
         sqlite3* db = host::EmbeddedDatabase::open(argc > 2 ? QString::fromLocal8Bit(argv[2]) : dir.path());
-        host::EmbeddedDatabase::exec(
-            db,
-            "DELETE FROM ORVEX_PDV.CUPOM; DELETE FROM ORVEX_PDV.PDV; "
-            "WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 1000999) "
-            "INSERT OR IGNORE INTO ORVEX_PDV.FORMA_PAGAMENTO SELECT i, i, 'FORMA DE PAGAMENTO ' || i, 1, 1, 1, 204, "
-            "NULL, '01', "
-            "1, NULL, 0 FROM n");
+        bench::fillFormasPagamento(db, 1000000);
         host::EmbeddedDatabase::close(db);
     }
     char self[4096];
