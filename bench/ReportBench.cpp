@@ -9,8 +9,8 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
-#include "framework/U_Listagem5.h"
 #include "bench/BenchData.h"
+#include "framework/U_Listagem5.h"
 #include "host/EmbeddedDatabase.h"
 #include "module/ModuleLifecycle.h"
 #include "platform/db/Database.h"

@@ -264,14 +264,14 @@ void fnLike(sqlite3_context* ctx, int argc, Args a) {
         (argc <= 2 || sqlite3_value_type(a[2]) == SQLITE_TEXT)) {
         auto* lp = new LikePattern{pattern, esc, {}, {}};
         if (argc > 2)
-            lp->escapeArg = QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(a[2])),
-                                       sqlite3_value_bytes(a[2]));
+            lp->escapeArg =
+                QByteArray(reinterpret_cast<const char*>(sqlite3_value_text(a[2])), sqlite3_value_bytes(a[2]));
         compileLike(*lp);
         const bool asText = sqlite3_value_type(a[0]) == SQLITE_TEXT;
         const uint8_t* v = sqlite3_value_text(a[0]);
         const uint8_t* end = v + sqlite3_value_bytes(a[0]);
         const int result = asText && validUtf8(v, end) ? (likeUtf8(lp->tokens, v, end) ? 1 : 0)
-                                                        : (oracleLike(oracleText(a[0]), pattern, esc) ? 1 : 0);
+                                                       : (oracleLike(oracleText(a[0]), pattern, esc) ? 1 : 0);
         sqlite3_set_auxdata(ctx, 1, lp, [](void* p) { delete static_cast<LikePattern*>(p); });
         return sqlite3_result_int(ctx, result);
     }

@@ -10,9 +10,9 @@
 namespace orvex::db {
 
 namespace {
-constexpr size_t kChunk = 2 << 20;  // one huge page where the system offers them
+constexpr size_t kChunk = 2 << 20;        // one huge page where the system offers them
 constexpr size_t kFirstChunk = 64 << 10;  // most lists (lookups, settings) never need more
-constexpr int kChunkBits = 24;      // offset = chunk index << 24 | position (rows above 16 MiB get their own chunk)
+constexpr int kChunkBits = 24;  // offset = chunk index << 24 | position (rows above 16 MiB get their own chunk)
 enum Tag : uint8_t { TNull = 0, TInt = 1, TReal = 2, TText = 3, TBlob = 4, TStamp = 5 };
 
 // Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
@@ -172,8 +172,8 @@ RowStore::Offset RowStore::appendEncoded(QByteArrayView row) {
     const size_t used = size_t(row.size());
     if (m_chunks.empty() || m_used + used > m_lastSize) {
         // A small first chunk: a one-row query does not take (and clear) a whole huge page.
-        const size_t least = m_chunks.empty() && used <= kFirstChunk ? kFirstChunk : kChunk;
-        m_lastSize = std::max(least, (used + least - 1) / least * least);
+        m_lastSize = m_chunks.empty() && used <= kFirstChunk ? kFirstChunk
+                                                             : std::max(kChunk, (used + kChunk - 1) / kChunk * kChunk);
         // Chunks are mapped on their own (whatever malloc's state), the larger ones on huge pages
         // where the system offers them: fewer page faults when tens of megabytes are filled.
         void* mem = mmap(nullptr, m_lastSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

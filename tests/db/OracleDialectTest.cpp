@@ -1,6 +1,5 @@
 // The module's Oracle statements run unchanged on the embedded engine and answer as Oracle would.
 #include <gtest/gtest.h>
-
 #include <sqlite3.h>
 
 #include <QDateTime>
