@@ -64,6 +64,20 @@ QString errorText(sqlite3* db) {
 
 }  // namespace
 
+class Query::FetchBatch {
+public:
+    explicit FetchBatch(Query& q) : m_q(q), m_before(q.m_rows.size()) { ++q.m_fetchBatch; }
+    ~FetchBatch() {
+        if (--m_q.m_fetchBatch == 0 && m_q.m_rows.size() > m_before) emit m_q.rowsFetched();
+    }
+    FetchBatch(const FetchBatch&) = delete;
+    FetchBatch& operator=(const FetchBatch&) = delete;
+
+private:
+    Query& m_q;
+    size_t m_before;
+};
+
 Query::Query(QObject* parent) : QObject(parent) {}
 
 Query::~Query() {
@@ -109,6 +123,7 @@ void Query::releaseStatement() {
 
 void Query::open() {
     if (active()) return;
+    FetchBatch batch(*this);
     if (beforeOpen) beforeOpen(*this);
     Database& db = resolveDatabase();
     const auto tr = db.translate(m_sql.join(QLatin1Char('\n')));
@@ -195,7 +210,10 @@ void Query::buildFields(sqlite3_stmt* stmt) {
         m_dateColumns[size_t(f->m_index)] = f->m_type == FieldType::DateTime || f->m_type == FieldType::Date;
 }
 
+// Every row read from the statement is announced (rowsFetched), whichever operation read it:
+// a grid must never stop short of rows its query holds.
 bool Query::fetchOne() {
+    FetchBatch batch(*this);
     for (int aborts = 0; m_stmt;) {
         const int rc = sqlite3_step(m_stmt);
         if (rc == SQLITE_ROW) {
@@ -312,6 +330,7 @@ void Query::transactionEnded(bool committed) {
 // stepped to its end and only its last rows are kept; the rows between become unread places,
 // read again from the statement when they are shown or visited (readUnread).
 void Query::readToEnd() {
+    FetchBatch batch(*this);
     constexpr int kKeep = 1024;
     if (!m_stmt || !fetchOne()) return;          // fetchOne recovers a read a rollback aborted
     std::vector<std::vector<char>> ring(kKeep);  // the last rows, encoded
@@ -408,17 +427,15 @@ void Query::readUnread(int row) {
 }
 
 void Query::fetchMore(int rows) {
-    const size_t before = m_rows.size();
+    FetchBatch batch(*this);
     for (int i = 0; i < rows && fetchOne(); ++i) {
     }
-    if (m_rows.size() != before) emit rowsFetched();
 }
 
 void Query::fetchAll() {
-    const size_t before = m_rows.size();
+    FetchBatch batch(*this);
     while (fetchOne()) {
     }
-    if (m_rows.size() != before) emit rowsFetched();
 }
 
 int Query::fetchedCount() const {
@@ -556,6 +573,7 @@ void Query::moveBy(int distance) {
 }
 
 void Query::setRecNo(int row) {
+    FetchBatch batch(*this);
     requireActive();
     checkBrowseMode();
     while (row >= int(m_rows.size()) && fetchOne()) {
@@ -863,6 +881,7 @@ bool Query::holdEdit() {
 }
 
 void Query::resumeHeldEdit(const QStringList& keyFields) {
+    FetchBatch batch(*this);
     if (!m_held) return;
     requireModifiable();
     checkBrowseMode();

@@ -118,7 +118,7 @@ signals:
     void rowsChanged();
     void currentChanged();
     void fieldChanged(int column);
-    void rowsFetched();  // more rows were read from the statement (not by the one who asked)
+    void rowsFetched();  // more rows were read from the statement, whoever asked for them
 
 private:
     struct EditRow {
@@ -142,6 +142,9 @@ private:
     Database& resolveDatabase();
     void bindParams(sqlite3_stmt* stmt, const Translation& tr, const std::function<QVariant(const QString&)>& value);
     bool fetchOne();
+    // While one lives, the rows read are announced once, when the outermost one ends.
+    class FetchBatch;
+    int m_fetchBatch = 0;
     bool resumeAfterAbort();
     bool alreadyHeld(sqlite3_stmt* stmt) const;
     void readRow(int row) const;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
+
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
@@ -281,6 +283,53 @@ protected:
         t.rollback();
     }
 };
+
+// Whatever reads rows from the statement announces them: a grid that counts the announced rows
+// never stops short of the rows its query holds.
+TEST_F(LazyListTest, EveryOperationThatReadsRowsAnnouncesThem) {
+    const struct {
+        const char* what;
+        std::function<void(Query&)> op;
+    } cases[] = {
+        {"next", [](Query& q) { q.next(); }},
+        {"a later record number", [](Query& q) { q.setRecNo(900); }},
+        {"the last record", [](Query& q) { q.last(); }},
+        {"every row", [](Query& q) { q.fetchAll(); }},
+        {"the record count", [](Query& q) { (void)q.recordCount(); }},
+        {"a block of rows", [](Query& q) { q.fetchMore(300); }},
+        {"an edit held across a reopening whose record another user deleted",
+         [this](Query& q) {
+             q.last();
+             q.edit();
+             q.fieldByName("DESCRICAO").setAsString("ALTERADA");
+             ASSERT_TRUE(q.holdEdit());
+             q.close();
+             db.exec(QString("DELETE FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE CODIGO_FORMA_PAGAMENTO = %1")
+                         .arg(initial.back()));
+             q.open();
+             // Looking for it again reads every row, and then the edit cannot go on.
+             EXPECT_THROW(q.resumeHeldEdit({"ID_FORMA_PAGAMENTO"}), orvex::Error);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        list->close();
+        list->open();
+        // A listener as the grid's model is: it learns the row count from these four signals.
+        int announced = list->fetchedCount();
+        const auto learn = [&] { announced = list->fetchedCount(); };
+        const QMetaObject::Connection connections[] = {
+            QObject::connect(list.get(), &Query::rowsFetched, learn),
+            QObject::connect(list.get(), &Query::rowsChanged, learn),
+            QObject::connect(list.get(), &Query::stateChanged, learn),
+            QObject::connect(list.get(), &Query::currentChanged, learn),
+        };
+        c.op(*list);
+        for (const auto& k : connections) QObject::disconnect(k);
+        EXPECT_EQ(announced, list->fetchedCount());
+        EXPECT_GT(list->fetchedCount(), 1);
+    }
+}
 
 TEST_F(LazyListTest, SurvivesARollbackInTheMiddleOfItsRows) {
     abortingRollback("DELETE FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE CODIGO_FORMA_PAGAMENTO BETWEEN 150 AND 2000");
