@@ -451,6 +451,7 @@ void Query::close() {
     m_store.clear();
     m_rows.clear();
     m_edits.clear();
+    m_kept.clear();
     m_log.clear();
     m_buffer.clear();
     m_bufferOld.clear();
@@ -817,9 +818,33 @@ void Query::cancel() {
         m_cur = m_rows.empty() ? -1 : std::min(m_insertPos, int(m_rows.size()) - 1);
         m_eof = m_rows.empty();
     }
+    dropUnsavedKeptRows();
     emit rowsChanged();
     emit currentChanged();
     if (afterCancel) afterCancel(*this);
+}
+
+void Query::dropUnsavedKeptRows() {
+    if (m_kept.empty()) return;
+    std::vector<size_t> still;
+    for (size_t idx : m_kept) {
+        EditRow* er = m_edits[idx].get();
+        if (!er || !er->kept) continue;
+        if (er->status != UpdateStatus::Unmodified) {
+            still.push_back(idx);  // a change waits to be saved or cancelled
+            continue;
+        }
+        const auto at = std::find(m_rows.begin(), m_rows.end(), kEdited | uint64_t(idx));
+        if (at != m_rows.end()) {
+            m_pos.erase(m_pos.begin() + (at - m_rows.begin()));
+            m_rows.erase(at);
+        }
+        m_edits[idx].reset();
+    }
+    m_kept = std::move(still);
+    m_decodedRow = -1;
+    if (m_cur >= int(m_rows.size())) m_cur = int(m_rows.size()) - 1;
+    m_eof = m_eof || m_rows.empty();
 }
 
 void Query::deleteRecord() {
@@ -933,7 +958,28 @@ void Query::resumeHeldEdit(const QStringList& keyFields) {
         emit currentChanged();
         return;
     }
-    throw Error(QStringLiteral("Update failed: the record was changed or deleted by another user"));
+    // The statement no longer returns the record (the list's filter leaves it out now, or another
+    // user deleted it): the list keeps it, as it was read, after its rows and the edit goes on.
+    // Saving finds out whether it is still there, as for any record that vanished; left unsaved,
+    // it leaves the list again.
+    auto er = std::make_unique<EditRow>();
+    er->values = old;
+    er->old = old;
+    er->modified.assign(columns, false);
+    er->kept = true;
+    m_edits.push_back(std::move(er));
+    m_kept.push_back(m_edits.size() - 1);
+    m_rows.push_back(kEdited | uint64_t(m_edits.size() - 1));
+    m_pos.push_back(-1);
+    m_decodedRow = -1;
+    m_eof = m_bof = false;
+    setCurrent(int(m_rows.size()) - 1);
+    m_buffer = std::move(values);
+    m_bufferOld = std::move(old);
+    m_bufferModified = std::move(modified);
+    setState(DataSetState::Edit);
+    emit rowsChanged();
+    emit currentChanged();
 }
 
 // ---- cached updates ----
@@ -1014,6 +1060,7 @@ void Query::commitUpdates() {
         er.status = UpdateStatus::Unmodified;
         er.old = er.values;
         er.modified.assign(er.modified.size(), false);
+        er.kept = false;  // saved: the list holds it as a record it wrote
     }
     m_log.clear();
 }
@@ -1053,6 +1100,7 @@ void Query::cancelUpdates() {
         er.modified.assign(er.modified.size(), false);
     }
     m_log.clear();
+    dropUnsavedKeptRows();
     m_decodedRow = -1;
     if (m_cur >= int(m_rows.size())) m_cur = int(m_rows.size()) - 1;
     if (m_cur < 0 && !m_rows.empty()) m_cur = 0;

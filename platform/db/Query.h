@@ -97,7 +97,9 @@ public:
     // An edit kept across closing and opening the same statement again (the connection was
     // given back): holdEdit() keeps the record being edited or inserted before the query closes,
     // resumeHeldEdit() puts it back once the query is open, on the row whose key columns still
-    // hold the values it was read with (a new row is inserted again). Throws when that row is gone.
+    // hold the values it was read with (a new row is inserted again). A record the statement no
+    // longer returns stays in the list after its rows, as it was read; saving tells whether it is
+    // still in the database. Throws only when the list has no key columns.
     bool holdEdit();
     bool hasHeldEdit() const { return m_held != nullptr; }
     void dropHeldEdit() { m_held.reset(); }
@@ -128,6 +130,7 @@ private:
         int deletedAt = 0;
         int pos = -1;  // its place among the statement's rows (-1: a new record)
         bool logged = false;
+        bool kept = false;  // held across a reopening that no longer returns it, not saved since
     };
     static constexpr uint64_t kEdited = uint64_t(1) << 63;
     struct HeldEdit {
@@ -192,6 +195,8 @@ private:
     mutable int m_decodedRow = -1;
     mutable std::vector<QVariant> m_decoded;
     std::unique_ptr<HeldEdit> m_held;
+    std::vector<size_t> m_kept;  // edits whose record stays only while it is being edited
+    void dropUnsavedKeptRows();
 
     // Reading goes on through writes and rollbacks; the rows already held are the list's own.
     int m_stored = 0;               // rows the statement has delivered to the list

@@ -297,38 +297,95 @@ TEST_F(LazyListTest, EveryOperationThatReadsRowsAnnouncesThem) {
         {"every row", [](Query& q) { q.fetchAll(); }},
         {"the record count", [](Query& q) { (void)q.recordCount(); }},
         {"a block of rows", [](Query& q) { q.fetchMore(300); }},
-        {"an edit held across a reopening whose record another user deleted",
-         [this](Query& q) {
+        {"an edit held across a reopening, looked for far down",
+         [](Query& q) {
              q.last();
              q.edit();
              q.fieldByName("DESCRICAO").setAsString("ALTERADA");
              ASSERT_TRUE(q.holdEdit());
              q.close();
-             db.exec(QString("DELETE FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE CODIGO_FORMA_PAGAMENTO = %1")
-                         .arg(initial.back()));
              q.open();
-             // Looking for it again reads every row, and then the edit cannot go on.
-             EXPECT_THROW(q.resumeHeldEdit({"ID_FORMA_PAGAMENTO"}), orvex::Error);
+             q.resumeHeldEdit({"ID_FORMA_PAGAMENTO"});  // the last record: every row is read
+             q.cancel();
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         list->close();
         list->open();
-        // A listener as the grid's model is: it learns the row count from these four signals.
+        // The rows read are announced as such, or the rows are given anew (rowsChanged).
         int announced = list->fetchedCount();
         const auto learn = [&] { announced = list->fetchedCount(); };
         const QMetaObject::Connection connections[] = {
             QObject::connect(list.get(), &Query::rowsFetched, learn),
             QObject::connect(list.get(), &Query::rowsChanged, learn),
-            QObject::connect(list.get(), &Query::stateChanged, learn),
-            QObject::connect(list.get(), &Query::currentChanged, learn),
         };
         c.op(*list);
         for (const auto& k : connections) QObject::disconnect(k);
         EXPECT_EQ(announced, list->fetchedCount());
         EXPECT_GT(list->fetchedCount(), 1);
     }
+}
+
+// A record being edited that the reopened statement no longer returns is kept by the list and its
+// edit goes on: saving it works while it is in the database, and fails, keeping the edit, once it
+// is gone. Left unsaved, it leaves the list again.
+TEST_F(LazyListTest, AnEditHeldAcrossAReopeningKeepsARecordTheStatementNoLongerReturns) {
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "deleted by another user" : "left out by the list's condition");
+        list->close();
+        list->setSql(
+            {"SELECT * FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE DESCRICAO LIKE 'FORMA%' ORDER BY "
+             "CODIGO_FORMA_PAGAMENTO"});
+        list->open();
+        list->setRecNo(10);
+        const qint64 code = list->fieldByName("CODIGO_FORMA_PAGAMENTO").asInteger();
+        list->edit();
+        list->fieldByName("DESCRICAO").setAsString("EDITADA");
+        ASSERT_TRUE(list->holdEdit());
+        list->close();
+        db.exec(deleted ? QString("DELETE FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE CODIGO_FORMA_PAGAMENTO = %1").arg(code)
+                        : QString("UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'OUTRA' WHERE "
+                                  "CODIGO_FORMA_PAGAMENTO = %1")
+                              .arg(code));
+        list->open();
+        list->resumeHeldEdit({"ID_FORMA_PAGAMENTO"});
+        EXPECT_EQ(list->state(), DataSetState::Edit);
+        EXPECT_EQ(list->fieldByName("CODIGO_FORMA_PAGAMENTO").asInteger(), code);
+        EXPECT_EQ(list->fieldByName("DESCRICAO").asString(), QString("EDITADA"));
+        list->post();
+        if (deleted) {
+            EXPECT_THROW(list->applyUpdates(), orvex::Error);
+            EXPECT_TRUE(list->updatesPending());
+            const int rows = list->visibleRowCount();
+            list->cancelUpdates();
+            EXPECT_EQ(list->visibleRowCount(), rows - 1);  // the record gone is no longer shown
+        } else {
+            list->applyUpdates();
+            list->commitUpdates();
+            EXPECT_EQ(stored(QString("CODIGO_FORMA_PAGAMENTO = %1").arg(code)), QString("%1|EDITADA|1").arg(code));
+            list->edit();  // saved, it is a record the list wrote: it stays
+            list->cancel();
+            EXPECT_EQ(list->fieldByName("CODIGO_FORMA_PAGAMENTO").asInteger(), code);
+        }
+    }
+    // Held, found missing, and then the edit cancelled: the list is as the statement gives it.
+    list->close();
+    list->open();
+    list->setRecNo(5);
+    const qint64 code = list->fieldByName("CODIGO_FORMA_PAGAMENTO").asInteger();
+    list->edit();
+    ASSERT_TRUE(list->holdEdit());
+    list->close();
+    db.exec(QString("DELETE FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE CODIGO_FORMA_PAGAMENTO = %1").arg(code));
+    list->open();
+    list->resumeHeldEdit({"ID_FORMA_PAGAMENTO"});
+    const int withKept = list->visibleRowCount();
+    list->cancel();
+    EXPECT_EQ(list->visibleRowCount(), withKept - 1);
+    list->fetchAll();
+    for (list->first(); !list->eof(); list->next())
+        EXPECT_NE(list->fieldByName("CODIGO_FORMA_PAGAMENTO").asInteger(), code);
 }
 
 TEST_F(LazyListTest, SurvivesARollbackInTheMiddleOfItsRows) {
