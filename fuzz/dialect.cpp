@@ -35,6 +35,29 @@ int progress(void* counter) {
     return ++*static_cast<int*>(counter) > 2000;
 }
 
+// A '?' without a number outside literals, quoted names and comments.
+bool hasAnonymousParameter(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\'' || c == u'"') {
+            const qsizetype end = text.indexOf(c, i + 1);
+            if (end < 0) return false;
+            i = end;
+        } else if (c == u'-' && text.mid(i, 2) == QLatin1String("--")) {
+            const qsizetype end = text.indexOf(u'\n', i);
+            if (end < 0) return false;
+            i = end;
+        } else if (c == u'/' && text.mid(i, 2) == QLatin1String("/*")) {
+            const qsizetype end = text.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0) return false;
+            i = end + 1;
+        } else if (c == u'?' && (i + 1 >= text.size() || !text[i + 1].isDigit())) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void checkStatement(sqlite3* db, const QString& text, const orvex::db::Translation& tr) {
     const QByteArray utf8 = text.toUtf8();
     FUZZ_CHECK(!utf8.contains('\0'), "a NUL in a translated statement: " + text);
@@ -45,9 +68,11 @@ void checkStatement(sqlite3* db, const QString& text, const orvex::db::Translati
     for (const char* p = tail; p && *p; ++p)
         FUZZ_CHECK(*p == ' ' || *p == '\n' || *p == '\t' || *p == '\r',
                    "text left after the statement SQLite prepares: " + text);
+    FUZZ_CHECK(!hasAnonymousParameter(text), "a parameter without a number: " + text);
     for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i) {
         const char* name = sqlite3_bind_parameter_name(st, i);
-        FUZZ_CHECK(name && name[0] == '?', "a parameter without a number: " + text);
+        if (!name) continue;  // a number no parameter of this step uses (a block's later step)
+        FUZZ_CHECK(name[0] == '?', "a parameter that is not numbered: " + text);
         const int n = QByteArray(name + 1).toInt();
         FUZZ_CHECK(n >= 1 && n <= tr.paramNames.size(), "a parameter the translation does not list: " + text);
         sqlite3_bind_int(st, i, n);
