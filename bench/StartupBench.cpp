@@ -1,5 +1,6 @@
 // Process start to the list's first paint, against a bare Qt program showing one window: whole
-// processes (offscreen), run in A/B pairs; each child ends the moment its window is painted.
+// processes (offscreen, or the platform QT_QPA_PLATFORM names), run in A/B pairs; each child ends the
+// moment its window is painted.
 //   orvex_startup_bench [pairs [DIR]] runs the pairs and prints the medians (DIR: keep the database there)
 //   orvex_startup_bench --bare        a QApplication and one QWidget
 //   orvex_startup_bench --list DIR    a host: opens the database in DIR, loads the module (dlopen),
@@ -130,7 +131,8 @@ double median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless the caller names a platform (QT_QPA_PLATFORM=xcb with a display measures X11).
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc > 1 && std::string(argv[1]) == "--bare") return bare(argc, argv);
     if (argc > 2 && std::string(argv[1]) == "--list") return list(argc, argv, argv[2]);
 
@@ -163,7 +165,9 @@ int main(int argc, char** argv) {
     std::printf(
         "%-58s %9.1f ms  anchor %8.1f ms  ratio %5.2f  (median of %d pairs; median of the pair ratios %.2f)  "
         "goal: <= 1.5x\n",
-        "process start -> list's first paint (1,000,000 rows)", median(listMs), median(bareMs),
+        qPrintable(QStringLiteral("process start -> list's first paint (1,000,000 rows, %1)")
+                       .arg(qEnvironmentVariable("QT_QPA_PLATFORM"))),
+        median(listMs), median(bareMs),
         median(listMs) / median(bareMs), pairs, median(ratios));
     return 0;
 }

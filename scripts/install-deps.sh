@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the build, the tests and the demo need.
-# Idempotent: does nothing when every package is already there.
+# Idempotent: does nothing when every package is already there. Further packages may be named as
+# arguments (scripts/bench adds the virtual X server it measures X11 start-up on).
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,7 @@ packages=(
   gsoap libgsoap-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-liberation poppler-utils
+  "$@"
 )
 
 missing=()

@@ -1,9 +1,15 @@
 // The built module loaded the way a host loads it: dlopen, DBSync with the host's handle,
 // the register's entry point, LibExit, dlclose.
 #include <dlfcn.h>
+#include <elf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <QApplication>
+#include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -102,6 +108,43 @@ TEST(EntryPointsTest, TheModuleCanBeLoadedAgainAfterUnloading) {
         m.libExit();
     }
     host::EmbeddedDatabase::close(db);
+}
+
+// The symbols the library defines for others to bind to, read from its dynamic symbol table.
+std::vector<std::string> exportedSymbols(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {"<cannot read the library>"};
+    const QByteArray elf = f.readAll();
+    auto at = [&](quint64 offset, quint64 size) { return offset + size <= quint64(elf.size()); };
+    if (!at(0, sizeof(Elf64_Ehdr))) return {"<not an ELF file>"};
+    const auto* eh = reinterpret_cast<const Elf64_Ehdr*>(elf.constData());
+    if (!at(eh->e_shoff, quint64(eh->e_shnum) * sizeof(Elf64_Shdr))) return {"<no sections>"};
+    const auto* sh = reinterpret_cast<const Elf64_Shdr*>(elf.constData() + eh->e_shoff);
+    std::vector<std::string> names;
+    for (int i = 0; i < eh->e_shnum; ++i) {
+        if (sh[i].sh_type != SHT_DYNSYM || sh[i].sh_link >= eh->e_shnum) continue;
+        const Elf64_Shdr& strings = sh[sh[i].sh_link];
+        if (!at(sh[i].sh_offset, sh[i].sh_size) || !at(strings.sh_offset, strings.sh_size)) continue;
+        const auto* sym = reinterpret_cast<const Elf64_Sym*>(elf.constData() + sh[i].sh_offset);
+        for (quint64 k = 0; k < sh[i].sh_size / sizeof(Elf64_Sym); ++k) {
+            const int bind = ELF64_ST_BIND(sym[k].st_info), type = ELF64_ST_TYPE(sym[k].st_info);
+            const bool defined = sym[k].st_shndx != SHN_UNDEF;
+            // Weak definitions are the inline functions of other libraries' headers (Qt, the C++
+            // library), the same code as theirs; the module's own symbols are strong.
+            if (!defined || bind != STB_GLOBAL || (type != STT_FUNC && type != STT_OBJECT)) continue;
+            if (sym[k].st_name < strings.sh_size)
+                names.emplace_back(elf.constData() + strings.sh_offset + sym[k].st_name);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Only the entry points are visible: no symbol of the module can be bound to a host's symbol of
+// the same name, and loading resolves none of its own.
+TEST(EntryPointsTest, TheLibraryExportsOnlyItsEntryPoints) {
+    EXPECT_EQ(exportedSymbols(QStringLiteral(MODULE_PATH)),
+              (std::vector<std::string>{"DBSync", "LibExit", "ex_F_FormaPagamentoPDV"}));
 }
 
 }  // namespace
