@@ -4,27 +4,36 @@
 
 namespace orvex::soap {
 
-namespace {
-QStringList triples(const char* signature) {
-    return QString::fromLatin1(signature).split(u' ', Qt::SkipEmptyParts);
-}
-}  // namespace
-
+// "name:type[:direction]" triples separated by spaces, read in place (the declarations run at load).
 QList<Param> params(const char* signature) {
     QList<Param> out;
-    for (const QString& t : triples(signature)) {
-        const QStringList p = t.split(u':');
-        if (p.size() < 2 || p.size() > 3) throw Error(QStringLiteral("Bad parameter declaration: %1").arg(t));
+    const QLatin1StringView all(signature ? signature : "");
+    qsizetype at = 0;
+    while (at < all.size()) {
+        if (all[at] == u' ') {
+            ++at;
+            continue;
+        }
+        qsizetype end = all.indexOf(u' ', at);
+        if (end < 0) end = all.size();
+        const QLatin1StringView t = all.sliced(at, end - at);
+        at = end;
+        const qsizetype c1 = t.indexOf(u':');
+        const qsizetype c2 = c1 < 0 ? -1 : t.indexOf(u':', c1 + 1);
+        if (c1 < 0 || (c2 >= 0 && t.indexOf(u':', c2 + 1) >= 0))
+            throw Error(QStringLiteral("Bad parameter declaration: %1").arg(t));
         Direction d = Direction::In;
-        if (p.size() == 3) {
-            if (p[2] == QLatin1String("inout"))
+        if (c2 >= 0) {
+            const QLatin1StringView dir = t.sliced(c2 + 1);
+            if (dir == QLatin1StringView("inout"))
                 d = Direction::InOut;
-            else if (p[2] == QLatin1String("out"))
+            else if (dir == QLatin1StringView("out"))
                 d = Direction::Out;
             else
                 throw Error(QStringLiteral("Bad parameter direction: %1").arg(t));
         }
-        out.append({p[0], p[1], d});
+        const qsizetype typeEnd = c2 >= 0 ? c2 : t.size();
+        out.append({QString(t.first(c1)), QString(t.sliced(c1 + 1, typeEnd - c1 - 1)), d});
     }
     return out;
 }

@@ -8,6 +8,7 @@
 #include "module/ModuleLifecycle.h"
 #include "platform/core/Exceptions.h"
 #include "platform/soap/SoapClient.h"
+#include "platform/soap/SoapDeclarations.h"
 #include "platform/soap/WsdlWriter.h"
 #include "tests/support/ModuleFixture.h"
 
@@ -171,6 +172,20 @@ TEST_F(RegistroServicosTest, TheTwoPointOfSaleDeclarationsBesidesTheTerminalOne)
     EXPECT_EQ(signature(bde.operations.last()), "CaixaAbertoConsulta(Sequencial_PDV:double):string");
     // The guard's view of its interface comes from the same registry.
     EXPECT_EQ(IsDMRegistrado()->operations, names(pdv));
+}
+
+TEST(SoapDeclarationTest, ParameterListsAreReadOrRefused) {
+    const auto text = [](const QList<Param>& ps) {
+        QStringList out;
+        for (const Param& p : ps)
+            out << p.name + '/' + p.type + '/' + QString::number(int(p.direction));
+        return out.join(u' ');
+    };
+    EXPECT_EQ(text(params("")), QString());
+    EXPECT_EQ(text(params("  A:int  B:string:inout C:variant:out ")), "A/int/0 B/string/1 C/variant/2");
+    EXPECT_EQ(text(params("A:")), "A//0");
+    for (const char* bad : {"A", "A:int:in", "A::out:", "A:int:out:x", "A:int B", "A:int:OUT"})
+        EXPECT_THROW(params(bad), orvex::Error) << bad;
 }
 
 TEST_F(RegistroServicosTest, RecordAndListTypesWithTheirXmlNamesFlagsAndItemNames) {
