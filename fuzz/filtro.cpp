@@ -11,7 +11,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/OracleDialect.h"
-#include "platform/db/OracleFunctions.h"
+#include "platform/db/sqlite/OracleFunctions.h"
 #include "platform/db/SqlTokenizer.h"
 
 using orvex::db::FieldType;

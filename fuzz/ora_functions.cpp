@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/db/OracleFunctions.h"
+#include "platform/db/sqlite/OracleFunctions.h"
 #include "platform/db/Values.h"
 
 namespace {

@@ -1,28 +1,18 @@
 #pragma once
 // The module's connection: found by its alias without regard to case, opened by adopting the
-// host's SQLite handle, translating Oracle SQL, owning the transaction calls.
+// host's connection through its engine, translating Oracle SQL, owning the transaction calls.
+#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <memory>
 
 #include "platform/core/Exceptions.h"
+#include "platform/db/Engine.h"
 #include "platform/db/OracleDialect.h"
-
-struct sqlite3;
 
 namespace orvex::db {
 
 class Query;
-
-// An error reported by the database engine.
-class DatabaseError : public Error {
-public:
-    DatabaseError(const QString& message, int code) : Error(message), m_code(code) {}
-    int code() const { return m_code; }
-
-private:
-    int m_code;
-};
 
 class Database : public QObject {
     Q_OBJECT
@@ -47,8 +37,8 @@ public:
     // Closes every dataset, then lets go of the handle (the host keeps it open). A handle that
     // the host has closed in the meantime is never touched again.
     void close();
-    bool connected() const { return m_db != nullptr; }
-    sqlite3* handle() const;  // throws when not connected
+    bool connected() const { return m_engine && m_engine->connected(); }
+    Engine& engine() const;  // throws when not connected
 
     bool inTransaction() const;
     void startTransaction();
@@ -61,8 +51,7 @@ public:
     void finishPendingReads();
 
     std::shared_ptr<const Translation> translate(const QString& oracleSql);
-    void execDirect(const QString& sqliteSql);  // runs SQLite SQL as it stands
-    [[noreturn]] void raise(int rc) const;      // throws the engine's error for the last call
+    void execDirect(const QString& engineSql);  // runs the engine's own SQL as it stands
 
     static Database* find(const QString& name);
 
@@ -74,20 +63,18 @@ signals:
 
 private:
     friend class Query;
-    friend struct ConnectionWatch;
     void transactionEnded(bool committed);
     void addDataset(Query* q);
     void removeDataset(Query* q);
     void connectionGone();
-    void stopWatching();
 
     QString m_name;
-    sqlite3* m_db = nullptr;
-    QStringList m_registered;
-    int m_previousDqs = -1;
+    std::unique_ptr<Engine> m_engine;
     std::unique_ptr<OracleDialect> m_dialect;
     QList<Query*> m_datasets;
-    struct ConnectionWatch* m_watch = nullptr;  // learns from SQLite when the host closes the handle
+    // What this host's windows wrote last to each record (by table and key): a record holding it
+    // was not changed by another user since.
+    QHash<QString, QStringList> m_ownWrites;
 };
 
 // A savepoint: statements inside it take effect together or not at all.

@@ -223,7 +223,7 @@ List slice(const List& l, int a, int b) {
 
 class Translator {
 public:
-    Translator(const std::function<bool(const QString&)>& hasFunction) : m_hasFunction(hasFunction) {}
+    explicit Translator(const DialectOutput& out) : m_out(out) {}
 
     void process(List& l, bool topLevel) {
         for (Node& n : l)
@@ -242,7 +242,7 @@ public:
     }
 
 private:
-    const std::function<bool(const QString&)>& m_hasFunction;
+    const DialectOutput& m_out;
 
     static QStringList chain(const List& l, int i, int* end) {
         QStringList parts{l[i].tok.text};
@@ -295,18 +295,18 @@ private:
                 l.insert(l.begin() + i, repl.begin(), repl.end());
                 continue;
             }
-            if (parts.size() == 3 && !call && isKeywordFree(parts) && m_hasFunction &&
-                m_hasFunction(OracleDialect::packageFunctionName(parts))) {
+            if (parts.size() == 3 && !call && isKeywordFree(parts) &&
+                m_out.hasFunction(m_out.packageFunctionName(parts))) {
                 l.erase(l.begin() + i, l.begin() + end);
-                l.insert(l.begin() + i, {Node::word(OracleDialect::packageFunctionName(parts)), Node::grp({})});
+                l.insert(l.begin() + i, {Node::word(m_out.packageFunctionName(parts)), Node::grp({})});
                 continue;
             }
             // schema.package.member(...) is always a call; package.member(...) only when the host has it,
             // since "INSERT INTO schema.table (columns)" looks the same.
-            if (call && (parts.size() == 3 || (parts.size() == 2 && m_hasFunction &&
-                                               m_hasFunction(OracleDialect::packageFunctionName(parts))))) {
+            if (call && (parts.size() == 3 ||
+                         (parts.size() == 2 && m_out.hasFunction(m_out.packageFunctionName(parts))))) {
                 l.erase(l.begin() + i, l.begin() + end);
-                l.insert(l.begin() + i, Node::word(OracleDialect::packageFunctionName(parts)));
+                l.insert(l.begin() + i, Node::word(m_out.packageFunctionName(parts)));
                 continue;
             }
             if (parts.size() > 1) {
@@ -808,10 +808,13 @@ void numberParams(std::vector<Token>& toks, QStringList& names) {
 
 }  // namespace
 
-OracleDialect::OracleDialect(std::function<bool(const QString&)> hasFunction) : m_hasFunction(std::move(hasFunction)) {}
+OracleDialect::OracleDialect(std::function<bool(const QString&)> hasFunction)
+    : m_output(std::make_shared<NeutralDialectOutput>(std::move(hasFunction))) {}
+
+OracleDialect::OracleDialect(std::shared_ptr<const DialectOutput> output) : m_output(std::move(output)) {}
 
 QString OracleDialect::packageFunctionName(const QStringList& parts) {
-    return parts.join(QLatin1String("__")).toUpper();
+    return NeutralDialectOutput().packageFunctionName(parts);
 }
 
 namespace {
@@ -855,7 +858,7 @@ std::shared_ptr<const Translation> OracleDialect::translate(const QString& oracl
     if (tree.empty()) throw Error(QStringLiteral("ORA-00900: invalid SQL statement"));
     for (const char* w : {"ATTACH", "DETACH", "PRAGMA", "VACUUM", "REINDEX"})
         if (tree.front().isWord(w)) throw Error(QStringLiteral("ORA-00900: invalid SQL statement"));
-    Translator tr(m_hasFunction);
+    Translator tr(*m_output);
 
     if (tree.front().isWord("BEGIN")) {
         if (!tree.back().isWord("END")) throw Error(QStringLiteral("PLS-00103: block without END"));
@@ -884,9 +887,10 @@ std::shared_ptr<const Translation> OracleDialect::translate(const QString& oracl
                 List args = end < int(st.size()) ? st[end].kids : List{};
                 checkSingleStatement(args);
                 tr.process(args, false);
-                List call{Node::word("SELECT"), Node::word(parts.size() > 1 ? packageFunctionName(parts) : parts[0]),
+                List call{Node::word("SELECT"),
+                          Node::word(parts.size() > 1 ? m_output->packageFunctionName(parts) : parts[0]),
                           Node::grp(args)};
-                result->statements << serialize(call);
+                result->statements << m_output->write(serialize(call));
                 continue;
             }
             for (const char* w : {"DELETE", "INSERT", "UPDATE"}) {
@@ -895,12 +899,12 @@ std::shared_ptr<const Translation> OracleDialect::translate(const QString& oracl
             if (!isCall) unsupported(QStringLiteral("a block statement other than a call, INSERT, UPDATE or DELETE"));
             checkSingleStatement(st);
             tr.process(st, true);
-            result->statements << serialize(st);
+            result->statements << m_output->write(serialize(st));
         }
     } else {
         checkSingleStatement(tree);
         tr.process(tree, true);
-        result->statements << serialize(tree);
+        result->statements << m_output->write(serialize(tree));
     }
     m_order.emplace_front(oracleSql, result);
     m_cache.insert(oracleSql, m_order.begin());

@@ -1,5 +1,6 @@
 #pragma once
-// Translates the Oracle SQL that the module writes into SQLite SQL with the same meaning.
+// Translates the Oracle SQL that the module writes into the engine's SQL with the same meaning:
+// the front end (tokens, tree, refusals) is shared; the engine's DialectOutput writes the result.
 // A statement is translated once and cached; a construct without a faithful translation
 // raises an error instead of running with a changed meaning.
 #include <QHash>
@@ -8,6 +9,8 @@
 #include <functional>
 #include <list>
 #include <memory>
+
+#include "platform/db/DialectOutput.h"
 
 namespace orvex::db {
 
@@ -19,9 +22,10 @@ struct Translation {
 
 class OracleDialect {
 public:
-    // hasFunction answers whether a SQLite function of that name is registered on the connection;
-    // it decides whether a three-part name without parentheses is a package function.
+    // The neutral output (the embedded engine's): hasFunction answers whether a function of that
+    // name is registered on the connection.
     explicit OracleDialect(std::function<bool(const QString&)> hasFunction = {});
+    explicit OracleDialect(std::shared_ptr<const DialectOutput> output);
     ~OracleDialect();  // empties the cache as clearCache() does
 
     // Cached translation; throws orvex::Error when the text cannot be translated faithfully.
@@ -32,11 +36,11 @@ public:
     void setCacheCapacity(size_t statements);
     static constexpr size_t kDefaultCacheCapacity = 2000;
 
-    // Name under which the host registers package member SCHEMA.PACKAGE.MEMBER.
+    // Name under which the host registers package member SCHEMA.PACKAGE.MEMBER (neutral form).
     static QString packageFunctionName(const QStringList& parts);
 
 private:
-    std::function<bool(const QString&)> m_hasFunction;
+    std::shared_ptr<const DialectOutput> m_output;
     using Entry = std::pair<QString, std::shared_ptr<const Translation>>;
     using Cache = QHash<QString, std::list<Entry>::iterator>;
     std::list<Entry> m_order;  // most recently used first

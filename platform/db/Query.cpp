@@ -1,10 +1,10 @@
 #include "platform/db/Query.h"
 
-#include <sqlite3.h>
-
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <optional>
 
+#include "platform/db/ChangeGuard.h"
 #include "platform/db/Database.h"
 #include "platform/db/SqlTokenizer.h"
 #include "platform/db/UpdateSql.h"
@@ -15,10 +15,10 @@ namespace orvex::db {
 namespace {
 
 // Maps a declared column type to a field type; false when the column has none (an expression).
-bool typeFromDecl(const char* decl, FieldType* type, int* size) {
+bool typeFromDecl(const QString& decl, FieldType* type, int* size) {
     *size = 0;
-    if (!decl || !*decl) return false;
-    const QString d = QString::fromUtf8(decl).toUpper().trimmed();
+    if (decl.isEmpty()) return false;
+    const QString d = decl.toUpper().trimmed();
     static const QRegularExpression args(QStringLiteral("\\(\\s*(\\d+)\\s*(?:,\\s*(-?\\d+)\\s*)?\\)"));
     const QRegularExpressionMatch m = args.match(d);
     if (d.contains(QLatin1String("CLOB")) || d == QLatin1String("LONG") || d == QLatin1String("TEXT")) {
@@ -58,17 +58,15 @@ FieldType typeFromValue(const QVariant& v) {
     }
 }
 
-QString errorText(sqlite3* db) {
-    return QString::fromUtf8(sqlite3_errmsg(db));
-}
-
 }  // namespace
 
 class Query::FetchBatch {
 public:
     explicit FetchBatch(Query& q) : m_q(q), m_before(q.m_rows.size()) { ++q.m_fetchBatch; }
     ~FetchBatch() {
-        if (--m_q.m_fetchBatch == 0 && m_q.m_rows.size() > m_before) emit m_q.rowsFetched();
+        if (--m_q.m_fetchBatch != 0) return;
+        m_q.park();  // the command is over: nothing stays pending on the host's connection
+        if (m_q.m_rows.size() > m_before) emit m_q.rowsFetched();
     }
     FetchBatch(const FetchBatch&) = delete;
     FetchBatch& operator=(const FetchBatch&) = delete;
@@ -85,7 +83,7 @@ Query::~Query() {
         releaseStatement();
     } catch (...) {
     }
-    if (m_seek) sqlite3_finalize(m_seek);
+    m_seek.reset();
     if (m_database) m_database->removeDataset(this);
 }
 
@@ -98,27 +96,99 @@ void Query::setSql(const QStringList& lines) {
 Database& Query::resolveDatabase() {
     Database* db = Database::find(m_databaseName);
     if (!db) throw Error(QStringLiteral("Database '%1' not found").arg(m_databaseName));
-    db->handle();  // throws when it is not connected
+    db->engine();  // throws when it is not connected
     return *db;
 }
 
-void Query::bindParams(sqlite3_stmt* stmt, const Translation& tr,
+void Query::bindParams(EngineStatement& stmt, const Translation& tr,
                        const std::function<QVariant(const QString&)>& value) {
-    const int count = sqlite3_bind_parameter_count(stmt);
-    for (int i = 1; i <= count; ++i) {
-        const char* name = sqlite3_bind_parameter_name(stmt, i);
-        if (!name) continue;
-        const int n = QByteArray(name + 1).toInt();
+    for (int n : stmt.parameterNumbers()) {
         if (n < 1 || n > tr.paramNames.size()) continue;
-        bindValue(stmt, i, value(tr.paramNames[n - 1]));
+        stmt.bind(n, value(tr.paramNames[n - 1]));
     }
 }
 
 void Query::releaseStatement() {
-    if (m_stmt) {
-        sqlite3_finalize(m_stmt);
-        m_stmt = nullptr;
+    m_parked = false;
+    m_stmt.reset();
+}
+
+// Between commands a statement that has more rows is reset, not left stepping: a pending read
+// would keep other hosts from writing (and, inside a transaction, could be broken by a rollback).
+void Query::park() {
+    if (m_stmt && !m_parked) {
+        captureBoundary();
+        m_stmt->reset();
+        m_parked = true;
     }
+}
+
+// Lists whose order and key are known read a page at a time: the next page is the rows after the
+// last one read. Any other list reads on by running its statement again past the rows it holds.
+void Query::choosePlan() {
+    m_plan.reset();
+    m_sortedWhole = false;
+    m_boundary.clear();
+    m_lastRead = kNoRow;
+    m_bookmarks.clear();
+    computeKeyColumns();
+    if (m_keyColumns.empty()) return;
+    auto plan = KeysetPlan::make(m_sql.join(QLatin1Char('\n')), fieldNames(), m_keyColumns, true);
+    if (!plan) return;
+    m_plan = std::move(plan);
+    Stmt page;
+    try {
+        page = preparePage(nullptr, nullptr);
+    } catch (const std::exception&) {
+        m_plan.reset();  // the dialect cannot write it: read on as any other list
+        return;
+    }
+    if (page->columnCount() != m_columns) {
+        m_plan.reset();
+        return;
+    }
+    m_stmt = std::move(page);
+    std::vector<std::pair<QString, QVariant>> none;
+    Database& db = resolveDatabase();
+    m_sortedWhole = db.engine().sortsWholeResult(db.translate(m_plan->pageSql(nullptr, nullptr, none))->statements[0]);
+}
+
+Query::Stmt Query::preparePage(const std::vector<QVariant>* after, const std::vector<QVariant>* until) {
+    std::vector<std::pair<QString, QVariant>> extra;
+    const QString sql = m_plan->pageSql(after, until, extra);
+    Database& db = resolveDatabase();
+    const auto tr = db.translate(sql);
+    Stmt st = db.engine().prepare(tr->statements[0]);
+    bindParams(*st, *tr, [&](const QString& name) -> QVariant {
+        for (const auto& [n, v] : extra)
+            if (n.compare(name, Qt::CaseInsensitive) == 0) return v;
+        return m_openValues.value(name.toUpper());
+    });
+    return st;
+}
+
+// The place of the last row read from the statement: where the next page starts.
+void Query::captureBoundary() {
+    if (!m_plan || m_lastRead == kNoRow) return;
+    m_boundary.clear();
+    for (const KeysetPlan::Term& t : m_plan->terms()) m_boundary.push_back(m_store.value(m_lastRead, t.column));
+}
+
+// The columns that identify a record: those the update statements find it by (OLD_ parameters),
+// else those the insert statement writes.
+void Query::computeKeyColumns() {
+    if (!m_keyColumns.empty() || !updateObject) return;
+    auto columnsOf = [this](const QStringList& lines, bool old) {
+        std::vector<int> out;
+        for (const QString& p : sqlParamNames(lines.join(QLatin1Char('\n')))) {
+            if (p.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive) != old) continue;
+            if (const Field* f = findField(old ? p.mid(4) : p))
+                if (std::find(out.begin(), out.end(), f->index()) == out.end()) out.push_back(f->index());
+        }
+        return out;
+    };
+    m_keyColumns = columnsOf(updateObject->modifySql + updateObject->deleteSql, true);
+    if (m_keyColumns.empty()) m_keyColumns = columnsOf(updateObject->insertSql, false);
 }
 
 void Query::open() {
@@ -128,39 +198,34 @@ void Query::open() {
     Database& db = resolveDatabase();
     const auto tr = db.translate(m_sql.join(QLatin1Char('\n')));
     if (tr->isBlock) throw Error(QStringLiteral("A BEGIN ... END block returns no rows; run it with execSQL"));
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db.handle(), tr->statements[0].toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-        const QString msg = errorText(db.handle());
-        sqlite3_finalize(st);
-        throw DatabaseError(msg, sqlite3_errcode(db.handle()));
+    Stmt st = db.engine().prepare(tr->statements[0]);
+    if (st->columnCount() == 0) throw Error(QStringLiteral("The statement returns no rows; run it with execSQL"));
+    // The values bound are kept: unread rows are read again with the same statement.
+    m_bound.clear();
+    m_openValues.clear();
+    for (int i = 0; i < m_params.count(); ++i)
+        m_openValues.insert(m_params.at(i).name().toUpper(), m_params.at(i).value());
+    for (int n : st->parameterNumbers()) {
+        if (n < 1 || n > tr->paramNames.size()) continue;
+        m_bound.emplace_back(n, m_params.byName(tr->paramNames[n - 1]).value());
+        st->bind(n, m_bound.back().second);
     }
-    if (sqlite3_column_count(st) == 0) {
-        sqlite3_finalize(st);
-        throw Error(QStringLiteral("The statement returns no rows; run it with execSQL"));
-    }
-    try {
-        // The values bound are kept: unread rows are read again with the same statement.
-        m_bound.clear();
-        const int count = sqlite3_bind_parameter_count(st);
-        for (int i = 1; i <= count; ++i) {
-            const char* name = sqlite3_bind_parameter_name(st, i);
-            const int n = name ? QByteArray(name + 1).toInt() : 0;
-            if (n < 1 || n > tr->paramNames.size()) continue;
-            m_bound.emplace_back(i, m_params.byName(tr->paramNames[n - 1]).value());
-            bindValue(st, i, m_bound.back().second);
-        }
-    } catch (...) {
-        sqlite3_finalize(st);
-        throw;
-    }
-    m_sqlText = tr->statements[0].toUtf8();
-    m_stmt = st;
-    m_columns = sqlite3_column_count(st);
+    m_sqlText = tr->statements[0];
+    m_columns = st->columnCount();
+    m_stmt = std::move(st);
     m_database = &db;
     db.addDataset(this);
     try {
-        buildFields(st);
-        fetchOne();
+        buildFields(*m_stmt);
+        choosePlan();
+        if (m_sortedWhole) {
+            readSorted();
+        } else {
+            // The first page in the same command: a short result (a look-up, a NEXTVAL) ends here
+            // and is never run a second time to read on.
+            for (int i = 0; i < kFirstPage && fetchOne(); ++i) {
+            }
+        }
         // Columns without a declared type (expressions) take the type of their first value.
         for (auto& f : m_fields) {
             if (f->m_size != -1) continue;
@@ -185,13 +250,13 @@ void Query::open() {
     if (afterOpen) afterOpen(*this);
 }
 
-void Query::buildFields(sqlite3_stmt* stmt) {
+void Query::buildFields(const EngineStatement& stmt) {
     std::vector<std::unique_ptr<Field>> fields;
     for (int i = 0; i < m_columns; ++i) {
-        const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i));
+        const QString name = stmt.columnName(i);
         FieldType type = FieldType::String;
         int size = 0;
-        const bool declared = typeFromDecl(sqlite3_column_decltype(stmt, i), &type, &size);
+        const bool declared = typeFromDecl(stmt.columnDeclType(i), &type, &size);
         std::unique_ptr<Field> f;
         for (auto& old : m_fields)
             if (old && old->m_name.compare(name, Qt::CaseInsensitive) == 0) f = std::move(old);
@@ -214,24 +279,38 @@ void Query::buildFields(sqlite3_stmt* stmt) {
 // a grid must never stop short of rows its query holds.
 bool Query::fetchOne() {
     FetchBatch batch(*this);
+    if (m_stmt && m_parked) {
+        // Read on where the last command stopped: the statement runs again past the rows held.
+        m_parked = false;
+        if (!resumeAfterAbort()) {
+            releaseStatement();
+            return false;
+        }
+    }
     for (int aborts = 0; m_stmt;) {
-        const int rc = sqlite3_step(m_stmt);
-        if (rc == SQLITE_ROW) {
-            if (alreadyHeld(m_stmt)) continue;  // a record this list wrote: it holds it already
-            const RowStore::Offset slot = m_store.append(m_stmt, m_columns, &m_dateColumns);
+        EngineStatement::Step rc;
+        try {
+            rc = m_stmt->step();
+        } catch (...) {
+            releaseStatement();
+            throw;
+        }
+        if (rc == EngineStatement::Step::Row) {
+            if (alreadyHeld(*m_stmt)) continue;  // a record this list wrote: it holds it already
+            const RowStore::Offset slot = m_store.append(*m_stmt, m_columns, &m_dateColumns);
             m_rows.push_back(slot);
             m_pos.push_back(m_stored);
             ++m_stored;
+            m_lastRead = slot;
             return true;
         }
         // A rollback that changed the schema aborts pending reads: read again, after the rows held.
-        if ((rc & 0xFF) == SQLITE_ABORT && aborts++ < 3) {
+        if (rc == EngineStatement::Step::Aborted) {
+            if (aborts++ >= 3) throw DatabaseError(QStringLiteral("The read was broken off again and again"), 4);
             if (!resumeAfterAbort()) break;
             continue;
         }
-        const QString msg = rc == SQLITE_DONE ? QString() : errorText(sqlite3_db_handle(m_stmt));
         releaseStatement();
-        if (rc != SQLITE_DONE) throw DatabaseError(msg, rc);
         return false;
     }
     releaseStatement();
@@ -241,12 +320,23 @@ bool Query::fetchOne() {
 // Runs the statement again and steps past the rows the list has read: counted as readUnread
 // counts them, without the records this list has written since.
 bool Query::resumeAfterAbort() {
-    sqlite3_reset(m_stmt);
+    if (m_plan) {
+        captureBoundary();
+        m_stmt = preparePage(m_lastRead == kNoRow ? nullptr : &m_boundary, nullptr);
+        return true;
+    }
+    m_stmt->reset();
     const int skip = placeAfterWrites(m_stored);
-    int rc = SQLITE_ROW;
-    for (int counted = 0; counted < skip && (rc = sqlite3_step(m_stmt)) == SQLITE_ROW;)
-        if (!alreadyHeld(m_stmt)) ++counted;
-    return rc == SQLITE_ROW || rc != SQLITE_DONE;  // an error is reported by the next step
+    for (int counted = 0; counted < skip;) {
+        const EngineStatement::Step rc = m_stmt->step();  // an error goes to the caller
+        if (rc == EngineStatement::Step::Done) return false;
+        if (rc == EngineStatement::Step::Aborted) {
+            counted = 0;
+            continue;
+        }
+        if (!alreadyHeld(*m_stmt)) ++counted;
+    }
+    return true;
 }
 
 static bool sameValue(const QVariant& a, const QVariant& b) {
@@ -255,23 +345,10 @@ static bool sameValue(const QVariant& a, const QVariant& b) {
     return QVariant::compare(a, b) == QPartialOrdering::Equivalent;
 }
 
-bool Query::alreadyHeld(sqlite3_stmt* stmt) const {
+bool Query::alreadyHeld(const EngineStatement& stmt) const {
     if (m_written.empty() && m_writtenPending.empty()) return false;
-    auto column = [stmt](int c) -> QVariant {
-        switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER:
-                return qint64(sqlite3_column_int64(stmt, c));
-            case SQLITE_FLOAT:
-                return sqlite3_column_double(stmt, c);
-            case SQLITE_NULL:
-                return {};
-            default:
-                return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
-                                         sqlite3_column_bytes(stmt, c));
-        }
-    };
     std::vector<QVariant> key;
-    for (int c : m_keyColumns) key.push_back(column(c));
+    for (int c : m_keyColumns) key.push_back(stmt.value(c));
     auto held = [&](const std::vector<QVariant>& written) {
         for (size_t k = 0; k < key.size(); ++k)
             if (!sameValue(key[k], written[k])) return false;
@@ -289,20 +366,8 @@ bool Query::alreadyHeld(sqlite3_stmt* stmt) const {
 // a record with, so that the list does not show them twice.
 void Query::noteAppliedWrites() {
     if ((!m_stmt && !m_seek && std::none_of(m_rows.begin(), m_rows.end(), unread)) || !updateObject) return;
-    if (m_keyColumns.empty()) {
-        auto columnsOf = [this](const QStringList& lines, bool old) {
-            std::vector<int> out;
-            for (const QString& p : sqlParamNames(lines.join(QLatin1Char('\n')))) {
-                if (p.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive) != old) continue;
-                if (const Field* f = findField(old ? p.mid(4) : p))
-                    if (std::find(out.begin(), out.end(), f->index()) == out.end()) out.push_back(f->index());
-            }
-            return out;
-        };
-        m_keyColumns = columnsOf(updateObject->modifySql + updateObject->deleteSql, true);
-        if (m_keyColumns.empty()) m_keyColumns = columnsOf(updateObject->insertSql, false);
-        if (m_keyColumns.empty()) return;
-    }
+    computeKeyColumns();
+    if (m_keyColumns.empty()) return;
     for (size_t idx : m_log) {
         const EditRow& er = *m_edits[idx];
         if (er.pos >= 0) m_movedPending.push_back(er.pos);  // no longer counted at its old place
@@ -332,19 +397,47 @@ void Query::transactionEnded(bool committed) {
 void Query::readToEnd() {
     FetchBatch batch(*this);
     constexpr int kKeep = 1024;
-    if (!m_stmt || !fetchOne()) return;          // fetchOne recovers a read a rollback aborted
-    std::vector<std::vector<char>> ring(kKeep);  // the last rows, encoded
-    int64_t counted = 0;
-    int rc;
-    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
-        if (alreadyHeld(m_stmt)) continue;
-        const QByteArrayView row = m_store.encoded(m_stmt, m_columns, &m_dateColumns);
-        ring[size_t(counted % kKeep)].assign(row.begin(), row.end());
-        ++counted;
+    if (!m_stmt || !fetchOne()) return;  // fetchOne recovers a read a rollback aborted
+    // The last rows, encoded; one more than are kept, whose place ends the last unread block.
+    std::vector<std::vector<char>> ring(kKeep + 1);
+    const int first = m_stored;  // the place of the next row
+    if (m_plan) {
+        captureBoundary();
+        m_bookmarks[first] = m_boundary;
     }
-    const QString msg = rc == SQLITE_DONE ? QString() : errorText(sqlite3_db_handle(m_stmt));
+    int64_t counted = 0;
+    EngineStatement& stmt = *m_stmt;
+    for (;;) {
+        EngineStatement::Step rc;
+        try {
+            rc = stmt.step();
+        } catch (...) {
+            releaseStatement();
+            throw;
+        }
+        if (rc == EngineStatement::Step::Done) break;
+        if (rc == EngineStatement::Step::Aborted) {
+            releaseStatement();
+            throw DatabaseError(QStringLiteral("The read was broken off by a rollback"), 4);
+        }
+        if (alreadyHeld(stmt)) continue;
+        const QByteArrayView row = m_store.encoded(stmt, m_columns, &m_dateColumns);
+        ring[size_t(counted % (kKeep + 1))].assign(row.begin(), row.end());
+        ++counted;
+        // Paged lists note where each block of unread rows starts: the place of the row before it.
+        if (m_plan && counted % kUnreadBlock == 0) {
+            std::vector<QVariant>& mark = m_bookmarks[first + int(counted)];
+            for (const KeysetPlan::Term& t : m_plan->terms()) mark.push_back(stmt.value(t.column));
+        }
+    }
     const int kept = int(std::min<int64_t>(counted, kKeep));
     const int skipped = int(counted - kept);
+    if (m_plan && skipped > 0 && skipped % kUnreadBlock != 0) {
+        const std::vector<char>& r = ring[size_t((skipped - 1) % (kKeep + 1))];
+        const RowStore::Offset slot = m_store.appendEncoded(QByteArrayView(r.data(), qsizetype(r.size())));
+        std::vector<QVariant>& mark = m_bookmarks[first + skipped];
+        for (const KeysetPlan::Term& t : m_plan->terms()) mark.push_back(m_store.value(slot, t.column));
+    }
     m_rows.reserve(m_rows.size() + size_t(counted));
     m_pos.reserve(m_pos.size() + size_t(counted));
     for (int i = 0; i < skipped; ++i) {
@@ -352,12 +445,11 @@ void Query::readToEnd() {
         m_pos.push_back(m_stored++);
     }
     for (int64_t i = counted - kept; i < counted; ++i) {
-        const std::vector<char>& r = ring[size_t(i % kKeep)];
+        const std::vector<char>& r = ring[size_t(i % (kKeep + 1))];
         m_rows.push_back(m_store.appendEncoded(QByteArrayView(r.data(), qsizetype(r.size()))));
         m_pos.push_back(m_stored++);
     }
     releaseStatement();
-    if (rc != SQLITE_DONE) throw DatabaseError(msg, rc);
 }
 
 void Query::readRow(int row) const {
@@ -378,52 +470,178 @@ int Query::placeAfterWrites(int pos) const {
 
 // Reads the block of unread places around `row` by stepping the statement again to them.
 void Query::readUnread(int row) {
-    constexpr int kBlock = 512;
+    if (m_rows[size_t(row)] & kKeyMask) {
+        readUnreadByKeys(row);
+        return;
+    }
+    if (m_plan && !m_bookmarks.empty()) {
+        readUnreadPage(row);
+        return;
+    }
+    constexpr int kBlock = kUnreadBlock;
     int first = row, end = row + 1;
     while (first > 0 && unread(m_rows[size_t(first - 1)]) && row - first < kBlock / 2) --first;
     while (end < int(m_rows.size()) && unread(m_rows[size_t(end)]) && end - first < kBlock) ++end;
     const int from = placeAfterWrites(m_pos[size_t(first)]);
     Database& db = resolveDatabase();
+    // The read ends with the block: the statement is not left pending for the next one.
+    const auto parkSeek = qScopeGuard([this] {
+        if (m_seek) m_seek->reset();
+        m_seekIndex = 0;
+    });
     for (int attempt = 0; attempt < 3; ++attempt) {
         if (!m_seek) {
-            if (sqlite3_prepare_v2(db.handle(), m_sqlText.constData(), int(m_sqlText.size()), &m_seek, nullptr) !=
-                SQLITE_OK) {
-                const QString msg = errorText(db.handle());
-                sqlite3_finalize(m_seek);
-                m_seek = nullptr;
-                throw DatabaseError(msg, sqlite3_errcode(db.handle()));
-            }
-            for (const auto& [i, v] : m_bound) bindValue(m_seek, i, v);
+            m_seek = db.engine().prepare(m_sqlText);
+            for (const auto& [n, v] : m_bound) m_seek->bind(n, v);
             m_seekIndex = 0;
         }
         if (m_seekIndex > from) {
-            sqlite3_reset(m_seek);
+            m_seek->reset();
             m_seekIndex = 0;
         }
-        int rc;
-        while ((rc = sqlite3_step(m_seek)) == SQLITE_ROW) {
-            if (alreadyHeld(m_seek)) continue;
+        EngineStatement::Step rc;
+        while ((rc = m_seek->step()) == EngineStatement::Step::Row) {
+            if (alreadyHeld(*m_seek)) continue;
             const int at = m_seekIndex++;
             if (at < from) continue;
             const int r = first + (at - from);
-            m_rows[size_t(r)] = m_store.append(m_seek, m_columns, &m_dateColumns);
+            m_rows[size_t(r)] = m_store.append(*m_seek, m_columns, &m_dateColumns);
             m_decodedRow = -1;
             if (r + 1 >= end) return;
         }
-        if (rc == SQLITE_DONE) {
+        if (rc == EngineStatement::Step::Done) {
             // Rows someone else deleted meanwhile: their places show nothing rather than other rows.
-            sqlite3_reset(m_seek);
-            m_seekIndex = 0;
             for (int r = first; r < end; ++r)
-                if (unread(m_rows[size_t(r)])) {
-                    m_rows[size_t(r)] = m_store.appendEncoded(m_store.encodedNulls(m_columns));
-                }
+                if (unread(m_rows[size_t(r)])) m_rows[size_t(r)] = m_store.appendEncoded(m_store.encodedNulls(m_columns));
             return;
         }
-        sqlite3_reset(m_seek);  // a rollback aborted the read: step again from the start
-        m_seekIndex = 0;
+        m_seekIndex = 0;  // a rollback aborted the read: step again from the start
     }
-    throw DatabaseError(errorText(db.handle()), sqlite3_errcode(db.handle()));
+    throw DatabaseError(QStringLiteral("The read was broken off by a rollback"), 4);
+}
+
+// A paged list reads a block of unread places from the place before it up to the place that ends
+// it: rows others inserted meanwhile are not shown there, rows they deleted leave empty places,
+// and the rows this list holds itself (edited or written) are not taken for others.
+void Query::readUnreadPage(int row) {
+    const int place = m_pos[size_t(row)];
+    auto start = m_bookmarks.upper_bound(place);
+    if (start == m_bookmarks.begin()) throw Error(QStringLiteral("Unread row without a place to read it from"));
+    --start;
+    const auto next = std::next(start);
+    const int endPlace = next == m_bookmarks.end() ? INT_MAX : next->first;
+    int first = row, end = row + 1;
+    while (first > 0 && m_pos[size_t(first - 1)] >= start->first) --first;
+    while (end < int(m_rows.size()) && (m_pos[size_t(end)] < endPlace && m_pos[size_t(end)] >= 0)) ++end;
+    // Records the block holds already, by key: their rows in the database are not unread places.
+    std::vector<std::vector<QVariant>> held;
+    for (int r = first; r < end; ++r) {
+        if (unread(m_rows[size_t(r)])) continue;
+        const uint64_t slot = m_rows[size_t(r)];
+        std::vector<QVariant> key;
+        for (int c : m_keyColumns)
+            key.push_back((slot & kEdited) ? m_edits[size_t(slot & ~kEdited)]->old[size_t(c)] : m_store.value(slot, c));
+        held.push_back(std::move(key));
+    }
+    const Stmt st = preparePage(start->second.empty() ? nullptr : &start->second,
+                                next == m_bookmarks.end() ? nullptr : &next->second);
+    int r = first;
+    while (r < end && st->step() == EngineStatement::Step::Row) {
+        if (alreadyHeld(*st)) continue;
+        if (!held.empty()) {
+            bool mine = false;
+            for (const auto& key : held) {
+                bool same = true;
+                for (size_t k = 0; k < key.size() && same; ++k)
+                    same = sameValue(key[k], st->value(m_keyColumns[size_t(k)]));
+                mine = mine || same;
+            }
+            if (mine) continue;
+        }
+        while (r < end && !unread(m_rows[size_t(r)])) ++r;
+        if (r == end) break;
+        m_rows[size_t(r++)] = m_store.append(*st, m_columns, &m_dateColumns);
+    }
+    for (; r < end; ++r)
+        if (unread(m_rows[size_t(r)])) m_rows[size_t(r)] = m_store.appendEncoded(m_store.encodedNulls(m_columns));
+    m_decodedRow = -1;
+}
+
+// A statement that sorts its whole result before its first row (no index gives its order) pays
+// that sort once, here: its first rows are kept, and every further row becomes an unread place
+// that knows its record's key. Reading such places later is a look-up by key, whatever the depth.
+void Query::readSorted() {
+    FetchBatch batch(*this);
+    constexpr int kFirstRows = 256;
+    for (int i = 0; i < kFirstRows; ++i)
+        if (!fetchOne()) return;
+    std::vector<QVariant> key(m_keyColumns.size());
+    for (;;) {
+        EngineStatement::Step rc;
+        try {
+            rc = m_stmt->step();
+        } catch (...) {
+            releaseStatement();
+            throw;
+        }
+        if (rc == EngineStatement::Step::Done) break;
+        if (rc == EngineStatement::Step::Aborted) {
+            releaseStatement();
+            throw DatabaseError(QStringLiteral("The read was broken off by a rollback"), 4);
+        }
+        for (size_t k = 0; k < key.size(); ++k) key[k] = m_stmt->value(m_keyColumns[k]);
+        m_rows.push_back(kUnread | (m_store.appendValues(key) + 1));
+        m_pos.push_back(m_stored++);
+    }
+    releaseStatement();
+}
+
+namespace {
+// A record's key as one text, the same whichever way its values were read.
+QString keyText(const std::vector<QVariant>& key) {
+    QString out;
+    for (const QVariant& v : key) {
+        if (!v.isValid() || v.isNull())
+            out += QStringLiteral("\x01");
+        else if (v.typeId() == QMetaType::QDateTime)
+            out += toStoredDateTime(v.toDateTime());
+        else
+            out += v.toString();
+        out += QChar(0x1F);
+    }
+    return out;
+}
+}  // namespace
+
+void Query::readUnreadByKeys(int row) {
+    auto keyed = [this](int r) { return unread(m_rows[size_t(r)]) && (m_rows[size_t(r)] & kKeyMask); };
+    int first = row, end = row + 1;
+    while (first > 0 && keyed(first - 1) && row - first < kUnreadBlock / 2) --first;
+    while (end < int(m_rows.size()) && keyed(end) && end - first < kUnreadBlock) ++end;
+    QHash<QString, int> wanted;
+    QHash<QString, QVariant> values;
+    std::vector<QVariant> key;
+    int n = 0;
+    for (int r = first; r < end; ++r) {
+        m_store.decode((m_rows[size_t(r)] & kKeyMask) - 1, int(m_keyColumns.size()), key);
+        wanted.insert(keyText(key), r);
+        ++n;
+        for (size_t k = 0; k < key.size(); ++k) values.insert(QStringLiteral("ORVEX_KEY_%1_%2").arg(n).arg(k + 1), key[k]);
+    }
+    Database& db = resolveDatabase();
+    const auto tr = db.translate(m_plan->byKeysSql(m_keyColumns, n));
+    const Stmt st = db.engine().prepare(tr->statements[0]);
+    bindParams(*st, *tr, [&](const QString& name) -> QVariant { return values.value(name.toUpper()); });
+    while (st->step() == EngineStatement::Step::Row) {
+        for (size_t k = 0; k < key.size(); ++k) key[k] = st->value(m_keyColumns[k]);
+        const auto at = wanted.find(keyText(key));
+        if (at == wanted.end() || !keyed(at.value())) continue;
+        m_rows[size_t(at.value())] = m_store.append(*st, m_columns, &m_dateColumns);
+    }
+    // Records someone else deleted meanwhile: their places show nothing rather than other rows.
+    for (int r = first; r < end; ++r)
+        if (keyed(r)) m_rows[size_t(r)] = m_store.appendEncoded(m_store.encodedNulls(m_columns));
+    m_decodedRow = -1;
 }
 
 void Query::fetchMore(int rows) {
@@ -461,14 +679,17 @@ void Query::close() {
     m_decodedRow = -1;
     m_stored = 0;
     m_keyColumns.clear();
+    m_plan.reset();
+    m_boundary.clear();
+    m_bookmarks.clear();
+    m_lastRead = kNoRow;
     m_written.clear();
     m_writtenPending.clear();
     m_pos.clear();
     m_moved.clear();
     m_movedPending.clear();
     m_bound.clear();
-    if (m_seek) sqlite3_finalize(m_seek);
-    m_seek = nullptr;
+    m_seek.reset();
     setState(DataSetState::Inactive);
     emit rowsChanged();
     if (afterClose) afterClose(*this);
@@ -481,26 +702,8 @@ void Query::execSQL() {
     if (tr->statements.size() > 1) block.emplace(db, "ORVEX_BLOCK");
     m_rowsAffected = 0;
     for (const QString& text : tr->statements) {
-        sqlite3_stmt* st = nullptr;
-        int rc = sqlite3_prepare_v2(db.handle(), text.toUtf8().constData(), -1, &st, nullptr);
-        if (rc == SQLITE_OK) {
-            try {
-                bindParams(st, *tr, [this](const QString& n) { return m_params.byName(n).value(); });
-            } catch (...) {
-                sqlite3_finalize(st);
-                throw;
-            }
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            }
-        }
-        if (rc != SQLITE_DONE && rc != SQLITE_OK) {
-            const QString msg = errorText(db.handle());
-            const int code = sqlite3_extended_errcode(db.handle());
-            sqlite3_finalize(st);
-            throw DatabaseError(msg, code);
-        }
-        m_rowsAffected += sqlite3_changes(db.handle());
-        sqlite3_finalize(st);
+        runToEnd(db, text, *tr, [this](const QString& n) { return m_params.byName(n).value(); });
+        m_rowsAffected += int(db.engine().changes());
     }
     if (block) block->release();
 }
@@ -992,27 +1195,17 @@ void Query::runStatement(const QStringList& lines, const EditRow& row) {
         const Field& f = fieldByName(old ? name.mid(4) : name);
         return (old ? row.old : row.values)[size_t(f.index())];
     };
-    for (const QString& text : tr->statements) {
-        sqlite3_stmt* st = nullptr;
-        int rc = sqlite3_prepare_v2(db.handle(), text.toUtf8().constData(), -1, &st, nullptr);
-        if (rc == SQLITE_OK) {
-            try {
-                bindParams(st, *tr, value);
-            } catch (...) {
-                sqlite3_finalize(st);
-                throw;
-            }
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            }
-        }
-        if (rc != SQLITE_DONE) {
-            const QString msg = errorText(db.handle());
-            const int code = sqlite3_extended_errcode(db.handle());
-            sqlite3_finalize(st);
-            throw DatabaseError(msg, code);
-        }
-        sqlite3_finalize(st);
-    }
+    for (const QString& text : tr->statements) runToEnd(db, text, *tr, value);
+}
+
+// Prepares, binds and steps one translated statement to its end; nothing stays pending.
+void Query::runToEnd(Database& db, const QString& text, const Translation& tr,
+                     const std::function<QVariant(const QString&)>& value) {
+    const Stmt st = db.engine().prepare(text);
+    bindParams(*st, tr, value);
+    for (EngineStatement::Step rc; (rc = st->step()) != EngineStatement::Step::Done;)
+        if (rc == EngineStatement::Step::Aborted)
+            throw DatabaseError(QStringLiteral("The statement was broken off by a rollback"), 4);
 }
 
 void Query::applyOne(EditRow& row) {
@@ -1030,10 +1223,70 @@ void Query::applyOne(EditRow& row) {
         default:
             return;
     }
-    runStatement(*lines, row);
-    // A modify or delete that finds no row would lose the change without a word.
-    if (row.status != UpdateStatus::Inserted && sqlite3_changes(m_database->handle()) == 0)
-        throw Error(QStringLiteral("Update failed: the record was changed or deleted by another user"));
+    const std::vector<WrittenColumn> written = writtenColumns(updateObject->modifySql);
+    if (row.status == UpdateStatus::Inserted) {
+        runStatement(*lines, row);
+        noteOwnWrite(row, written);
+        return;
+    }
+    // A modify or delete changes the record only while it holds what this list read: a record
+    // another user changed or deleted since then is left as it is, and the user is told. What this
+    // host itself saved last (another of its windows) is no other user's change.
+    const QStringList guarded = guardedStatement(*lines, written);
+    runStatement(guarded, row);
+    if (m_database->engine().changes() == 0) {
+        if (!takeCurrentValues(row, written) || !ownWriteIsCurrent(row, written) ||
+            (runStatement(guarded, row), m_database->engine().changes() == 0))
+            throw Error(QStringLiteral("Update failed: the record was changed or deleted by another user"));
+    }
+    if (row.status == UpdateStatus::Modified) noteOwnWrite(row, written);
+}
+
+// The record's key and the modify statement: what names one record of one table for this host.
+QString Query::ownWriteKey(const std::vector<QVariant>& values) const {
+    QString key = updateObject->modifySql.join(QLatin1Char(' '));
+    for (int c : m_keyColumns) key += QChar(0x1F) + values[size_t(c)].toString();
+    return key;
+}
+
+void Query::noteOwnWrite(const EditRow& row, const std::vector<WrittenColumn>& written) {
+    if (written.empty() || m_keyColumns.empty()) return;
+    QStringList values;
+    for (const WrittenColumn& w : written)
+        if (const Field* f = findField(w.param)) values << Field::toText(row.values[size_t(f->index())], f->dataType());
+    m_database->m_ownWrites.insert(ownWriteKey(row.values), values);
+}
+
+// Whether the record holds now (row.old, just read again) what this host wrote to it last.
+bool Query::ownWriteIsCurrent(const EditRow& row, const std::vector<WrittenColumn>& written) const {
+    if (m_keyColumns.empty()) return false;
+    const auto it = m_database->m_ownWrites.constFind(ownWriteKey(row.old));
+    if (it == m_database->m_ownWrites.constEnd()) return false;
+    QStringList values;
+    for (const WrittenColumn& w : written)
+        if (const Field* f = findField(w.param)) values << Field::toText(row.old[size_t(f->index())], f->dataType());
+    return values == it.value();
+}
+
+// The user has seen that the record changed: its values as the database holds them now become the
+// ones the next save compares with, so saving again writes the user's values over them.
+bool Query::takeCurrentValues(EditRow& row, const std::vector<WrittenColumn>& written) {
+    const QStringList reread = rereadStatement(updateObject->modifySql, written);
+    if (reread.isEmpty()) return false;
+    Query q;
+    q.setDatabaseName(m_databaseName);
+    q.setSql(reread);
+    for (int i = 0; i < q.params().count(); ++i) {
+        Param& p = q.params().at(i);
+        const bool old = p.name().startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive);
+        if (const Field* f = findField(old ? p.name().mid(4) : p.name()))
+            p.setValue((old ? row.old : row.values)[size_t(f->index())]);
+    }
+    q.open();
+    if (q.isEmpty()) return false;  // deleted: there is nothing to save over
+    for (size_t c = 0; c < written.size(); ++c)
+        if (const Field* f = findField(written[c].param)) row.old[size_t(f->index())] = q.currentRaw(int(c));
+    return true;
 }
 
 void Query::applyUpdates() {

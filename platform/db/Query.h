@@ -4,19 +4,24 @@
 // are applied through an UpdateSql and kept intact until they are committed or cancelled.
 #include <QObject>
 #include <QStringList>
+#include <QHash>
+#include <climits>
 #include <functional>
+#include <map>
+#include <optional>
 #include <memory>
 #include <vector>
 
 #include "platform/db/Field.h"
+#include "platform/db/KeysetPlan.h"
 #include "platform/db/Params.h"
 #include "platform/db/RowStore.h"
-
-struct sqlite3_stmt;
 
 namespace orvex::db {
 
 class Database;
+class EngineStatement;
+struct WrittenColumn;
 class UpdateSql;
 struct Translation;
 
@@ -143,19 +148,41 @@ private:
     static bool unread(uint64_t slot) { return (slot & (kEdited | kUnread)) == kUnread; }
 
     Database& resolveDatabase();
-    void bindParams(sqlite3_stmt* stmt, const Translation& tr, const std::function<QVariant(const QString&)>& value);
+    using Stmt = std::unique_ptr<EngineStatement>;
+    void bindParams(EngineStatement& stmt, const Translation& tr, const std::function<QVariant(const QString&)>& value);
+    void runToEnd(Database& db, const QString& text, const Translation& tr,
+                  const std::function<QVariant(const QString&)>& value);
     bool fetchOne();
     // While one lives, the rows read are announced once, when the outermost one ends.
     class FetchBatch;
     int m_fetchBatch = 0;
     bool resumeAfterAbort();
-    bool alreadyHeld(sqlite3_stmt* stmt) const;
+    void park();
+    void choosePlan();
+    void computeKeyColumns();
+    void captureBoundary();
+    void readUnreadPage(int row);
+    void readSorted();
+    void readUnreadByKeys(int row);
+    bool m_sortedWhole = false;  // the engine sorts the statement's whole result before its first row
+    static constexpr uint64_t kKeyMask = (uint64_t(1) << 62) - 1;  // an unread place's key, stored (+1)
+    Stmt preparePage(const std::vector<QVariant>* after, const std::vector<QVariant>* until);
+    static constexpr int kUnreadBlock = 512;
+    static constexpr int kFirstPage = 64;
+    static constexpr RowStore::Offset kNoRow = ~RowStore::Offset(0);
+    std::optional<KeysetPlan> m_plan;           // how the list reads a page at a time, when it can
+    std::vector<QVariant> m_boundary;           // the place of the last row read: the next page starts after it
+    RowStore::Offset m_lastRead = kNoRow;       // that row
+    std::map<int, std::vector<QVariant>> m_bookmarks;  // unread blocks: first place -> the place before it
+    QHash<QString, QVariant> m_openValues;      // the parameters' values when the list opened
+    bool m_parked = false;  // the statement was reset between commands: reading on runs it again
+    bool alreadyHeld(const EngineStatement& stmt) const;
     void readRow(int row) const;
     void readUnread(int row);
     int placeAfterWrites(int pos) const;
     void noteAppliedWrites();
     void transactionEnded(bool committed);  // called by Database after COMMIT or ROLLBACK
-    void buildFields(sqlite3_stmt* stmt);
+    void buildFields(const EngineStatement& stmt);
     void requireActive() const;
     void requireEditing() const;
     void requireModifiable() const;
@@ -168,6 +195,10 @@ private:
     EditRow& editRowAt(int row);
     void logChange(size_t editIndex);
     void applyOne(EditRow& row);
+    bool takeCurrentValues(EditRow& row, const std::vector<WrittenColumn>& written);
+    QString ownWriteKey(const std::vector<QVariant>& values) const;
+    void noteOwnWrite(const EditRow& row, const std::vector<WrittenColumn>& written);
+    bool ownWriteIsCurrent(const EditRow& row, const std::vector<WrittenColumn>& written) const;
     void runStatement(const QStringList& lines, const EditRow& row);
 
     QString m_databaseName;
@@ -176,7 +207,7 @@ private:
     Database* m_database = nullptr;
     friend class Database;
 
-    sqlite3_stmt* m_stmt = nullptr;
+    Stmt m_stmt;
     int m_columns = 0;
     RowStore m_store;
     std::vector<uint64_t> m_rows;
@@ -204,9 +235,9 @@ private:
     std::vector<std::vector<QVariant>> m_written, m_writtenPending;  // keys of records this list wrote
     std::vector<int> m_pos;                    // each row's place among the statement's rows (-1: new)
     std::vector<int> m_moved, m_movedPending;  // places of the rows this list deleted or altered (sorted)
-    QByteArray m_sqlText;                      // the statement and its values, to read unread rows again
+    QString m_sqlText;                         // the statement and its values, to read unread rows again
     std::vector<std::pair<int, QVariant>> m_bound;
-    sqlite3_stmt* m_seek = nullptr;
+    Stmt m_seek;
     int m_seekIndex = 0;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/db/RowStore.h"
 
-#include <sqlite3.h>
+#include "platform/db/Engine.h"
+#include "platform/db/Values.h"
+
 #include <sys/mman.h>
 
 #include <QDateTime>
@@ -25,31 +27,6 @@ int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
     return era * 146097 + int64_t(doe) - 719468;
 }
 
-// A stored date-time "yyyy-MM-dd HH:mm:ss" as milliseconds from 1970; false when the text is not one.
-bool stampOf(const uint8_t* p, int n, int64_t* ms) {
-    if (n != 19 || p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':') return false;
-    int v[6];
-    const int at[6] = {0, 5, 8, 11, 14, 17}, len[6] = {4, 2, 2, 2, 2, 2};
-    for (int k = 0; k < 6; ++k) {
-        v[k] = 0;
-        for (int i = at[k]; i < at[k] + len[k]; ++i) {
-            if (p[i] < '0' || p[i] > '9') return false;
-            v[k] = v[k] * 10 + (p[i] - '0');
-        }
-    }
-    if (!QDate::isValid(v[0], v[1], v[2]) || v[3] > 23 || v[4] > 59 || v[5] > 59) return false;
-    *ms = ((daysFromCivil(v[0], unsigned(v[1]), unsigned(v[2])) * 24 + v[3]) * 60 + v[4]) * 60000 + v[5] * 1000;
-    return true;
-}
-
-uint8_t* putVarint(uint8_t* out, uint64_t v) {
-    while (v >= 0x80) {
-        *out++ = uint8_t(v) | 0x80;
-        v >>= 7;
-    }
-    *out++ = uint8_t(v);
-    return out;
-}
 uint64_t getVarint(const uint8_t*& p) {
     uint64_t v = 0;
     int shift = 0;
@@ -59,9 +36,6 @@ uint64_t getVarint(const uint8_t*& p) {
     }
     v |= uint64_t(*p++) << shift;
     return v;
-}
-uint64_t zigzag(int64_t v) {
-    return (uint64_t(v) << 1) ^ uint64_t(v >> 63);
 }
 int64_t unzigzag(uint64_t v) {
     return int64_t(v >> 1) ^ -int64_t(v & 1);
@@ -117,55 +91,66 @@ QVariant read(const uint8_t*& p) {
 }
 }  // namespace
 
-size_t RowStore::encode(sqlite3_stmt* stmt, int columns, const std::vector<bool>* dateColumns) {
-    // The row is encoded into a scratch buffer with room for any fixed-size value.
-    std::vector<uint8_t>& buf = m_scratch;
-    if (buf.size() < size_t(columns) * 11 + 64) buf.resize(size_t(columns) * 11 + 64);
-    size_t used = 0;
-    for (int c = 0; c < columns; ++c) {
-        // The value's own accessors do not go through the statement again.
-        sqlite3_value* v = sqlite3_column_value(stmt, c);
-        switch (sqlite3_value_type(v)) {
-            case SQLITE_INTEGER:
-                buf[used++] = TInt;
-                used = size_t(putVarint(buf.data() + used, zigzag(sqlite3_value_int64(v))) - buf.data());
-                break;
-            case SQLITE_FLOAT: {
-                buf[used++] = TReal;
-                const double d = sqlite3_value_double(v);
-                std::memcpy(buf.data() + used, &d, 8);
-                used += 8;
-                break;
-            }
-            case SQLITE_TEXT:
-            case SQLITE_BLOB: {
-                const bool text = sqlite3_value_type(v) == SQLITE_TEXT;
-                const uint8_t* data = text ? sqlite3_value_text(v) : static_cast<const uint8_t*>(sqlite3_value_blob(v));
-                const int n = sqlite3_value_bytes(v);
-                int64_t ms = 0;
-                if (text && dateColumns && (*dateColumns)[size_t(c)] && stampOf(data, n, &ms)) {
-                    buf[used++] = TStamp;  // dates are kept packed and come back as QDateTime
-                    used = size_t(putVarint(buf.data() + used, zigzag(ms)) - buf.data());
-                    break;
-                }
-                const size_t room = used + 11 + size_t(n) + size_t(columns - c) * 11;
-                if (buf.size() < room) buf.resize(room * 2);
-                buf[used++] = text ? TText : TBlob;
-                used = size_t(putVarint(buf.data() + used, uint64_t(n)) - buf.data());
-                if (n > 0) std::memcpy(buf.data() + used, data, size_t(n));
-                used += size_t(n);
-                break;
-            }
-            default:
-                buf[used++] = TNull;
-        }
-    }
-    return used;
+size_t RowStore::encode(const EngineStatement& stmt, int columns, const std::vector<bool>* dateColumns) {
+    RowBuilder row(m_scratch, columns);
+    stmt.encodeRow(row, columns, dateColumns);
+    return row.size();
 }
 
-RowStore::Offset RowStore::append(sqlite3_stmt* stmt, int columns, const std::vector<bool>* dateColumns) {
+bool RowBuilder::stampOf(const uint8_t* p, int n, int64_t* ms) {
+    if (n != 19 || p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':') return false;
+    int v[6];
+    const int at[6] = {0, 5, 8, 11, 14, 17}, len[6] = {4, 2, 2, 2, 2, 2};
+    for (int k = 0; k < 6; ++k) {
+        v[k] = 0;
+        for (int i = at[k]; i < at[k] + len[k]; ++i) {
+            if (p[i] < '0' || p[i] > '9') return false;
+            v[k] = v[k] * 10 + (p[i] - '0');
+        }
+    }
+    if (!QDate::isValid(v[0], v[1], v[2]) || v[3] > 23 || v[4] > 59 || v[5] > 59) return false;
+    *ms = ((daysFromCivil(v[0], unsigned(v[1]), unsigned(v[2])) * 24 + v[3]) * 60 + v[4]) * 60000 + v[5] * 1000;
+    return true;
+}
+
+
+RowStore::Offset RowStore::append(const EngineStatement& stmt, int columns, const std::vector<bool>* dateColumns) {
     const size_t used = encode(stmt, columns, dateColumns);
     return appendEncoded(QByteArrayView(reinterpret_cast<const char*>(m_scratch.data()), qsizetype(used)));
+}
+
+RowStore::Offset RowStore::appendValues(const std::vector<QVariant>& values) {
+    RowBuilder row(m_scratch, int(values.size()));
+    for (const QVariant& v : values) {
+        switch (v.isNull() ? QMetaType::UnknownType : v.typeId()) {
+            case QMetaType::UnknownType:
+                row.putNull();
+                break;
+            case QMetaType::LongLong:
+            case QMetaType::Int:
+            case QMetaType::Long:
+                row.putInt(v.toLongLong());
+                break;
+            case QMetaType::Double:
+                row.putReal(v.toDouble());
+                break;
+            case QMetaType::QByteArray: {
+                const QByteArray b = v.toByteArray();
+                row.putBlob(reinterpret_cast<const uint8_t*>(b.constData()), int(b.size()));
+                break;
+            }
+            case QMetaType::QDateTime: {
+                const QByteArray t = toStoredDateTime(v.toDateTime()).toUtf8();
+                row.putText(reinterpret_cast<const uint8_t*>(t.constData()), int(t.size()), true);
+                break;
+            }
+            default: {
+                const QByteArray t = v.toString().toUtf8();
+                row.putText(reinterpret_cast<const uint8_t*>(t.constData()), int(t.size()), false);
+            }
+        }
+    }
+    return appendEncoded(QByteArrayView(reinterpret_cast<const char*>(m_scratch.data()), qsizetype(row.size())));
 }
 
 RowStore::Offset RowStore::appendEncoded(QByteArrayView row) {

@@ -1,10 +1,7 @@
 #pragma once
-// Conversions between the data layer's values (QVariant: Null is an invalid QVariant) and SQLite's.
+// Conversions between the data layer's values (QVariant: Null is an invalid QVariant) and the stored forms every engine shares.
 #include <QDateTime>
 #include <QVariant>
-
-struct sqlite3_stmt;
-struct sqlite3_value;
 
 namespace orvex::db {
 
@@ -16,11 +13,6 @@ QString toStoredDateTime(const QDateTime& dt);
 QDateTime parseStoredDateTime(const QString& text);
 // The local clock as a wall-clock value, comparable with the database's dates.
 QDateTime wallClockNow();
-
-// Binds a value the way Oracle would take it: empty text is NULL, whole doubles go as integers.
-void bindValue(sqlite3_stmt* stmt, int index, const QVariant& value);
-QVariant columnValue(sqlite3_stmt* stmt, int column);
-QVariant sqliteValue(sqlite3_value* value);
 
 bool isNull(const QVariant& v);
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "platform/db/OracleFunctions.h"
+#include "platform/db/sqlite/OracleFunctions.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {

@@ -82,7 +82,7 @@ TEST_F(QueryTest, RowsAreFetchedAsTheyAreNeeded) {
     q.setDatabaseName("Data_Base");
     q.setSql({"SELECT * FROM ORVEX.GRANDE ORDER BY ID"});
     q.open();
-    EXPECT_EQ(q.fetchedCount(), 1);
+    EXPECT_EQ(q.fetchedCount(), 64);  // its first page
     EXPECT_FALSE(q.allFetched());
     q.setRecNo(99);
     EXPECT_EQ(q.fieldByName("NOME").asString(), "linha 100");
@@ -361,6 +361,9 @@ TEST_F(LazyListTest, AnEditHeldAcrossAReopeningKeepsARecordTheStatementNoLongerR
             list->cancelUpdates();
             EXPECT_EQ(list->visibleRowCount(), rows - 1);  // the record gone is no longer shown
         } else {
+            // Another user changed the record meanwhile: the save says so once, and writes the
+            // user's values once the user has seen it.
+            EXPECT_THROW(list->applyUpdates(), orvex::Error);
             list->applyUpdates();
             list->commitUpdates();
             EXPECT_EQ(stored(QString("CODIGO_FORMA_PAGAMENTO = %1").arg(code)), QString("%1|EDITADA|1").arg(code));

@@ -4,6 +4,7 @@
 // them), and the database holds no row that a step did not save.
 // ORVEX_SEQ_SEEDS="1,2,3" and ORVEX_SEQ_STEPS=200 choose the runs (scripts/sequence runs more).
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QSet>
@@ -228,7 +229,9 @@ private:
         if (name == QLatin1String("F_FormaPagamentoPDV") && m_modalScript) return m_modalScript(w);
         if (name == QLatin1String("F_FormaPagamentoPDVDetalhe")) return editorScript(w);
         if (name == QLatin1String("F_FiltroGlobal2")) return filterScript(w);
-        const QString text = modalText(w);
+        QString text = modalText(w);
+        if (name == QLatin1String("F_Erro"))
+            if (auto* memo = w->findChild<QPlainTextEdit*>("Memo1")) text += ": " + memo->toPlainText();
         if (text == QLatin1String("Deseja excluir registro?")) return clickButton(w, m_deleteAnswer);
         if (text.startsWith(QLatin1String("Dados alterados"))) {
             const int a = m_promptCount++ < 3 ? pick(3) : 1;

@@ -1,4 +1,4 @@
-#include "platform/db/OracleFunctions.h"
+#include "platform/db/sqlite/OracleFunctions.h"
 
 #include <sqlite3.h>
 

@@ -1,0 +1,88 @@
+#pragma once
+// The seam between the data layer and a database engine: adopting and letting go of the host's
+// connection, preparing, binding, stepping and finishing statements, column names and types, the
+// engine's error text and code. Query, RowStore and the datasets work through it alone; each
+// engine lives in a folder of its own (sqlite/, ...) and no header outside it names its types.
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "platform/core/Exceptions.h"
+#include "platform/db/DialectOutput.h"
+
+namespace orvex::db {
+
+class RowBuilder;
+
+// An error reported by the database engine: its own text, its code, and what kind of refusal it is.
+class DatabaseError : public Error {
+public:
+    enum class Kind { Other, UniqueViolation, Busy };
+    DatabaseError(const QString& message, int code, Kind kind = Kind::Other)
+        : Error(message), m_code(code), m_kind(kind) {}
+    int code() const { return m_code; }
+    Kind kind() const { return m_kind; }
+
+private:
+    int m_code;
+    Kind m_kind;
+};
+
+// One prepared statement. Parameters are the dialect's numbered placeholders (?N in the
+// translation: paramNames[N-1]).
+class EngineStatement {
+public:
+    virtual ~EngineStatement() = default;
+    enum class Step { Row, Done, Aborted };  // Aborted: the engine broke off the read (run it again)
+
+    virtual std::vector<int> parameterNumbers() const = 0;  // the distinct N it holds
+    virtual void bind(int number, const QVariant& value) = 0;
+    virtual Step step() = 0;  // throws DatabaseError on any other failure
+    virtual void reset() = 0;  // back to before the first row; holds nothing on the connection
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int column) const = 0;
+    virtual QString columnDeclType(int column) const = 0;  // empty for an expression
+    virtual QVariant value(int column) const = 0;          // the current row's value, as stored
+    // Appends the current row to a row store's builder (one call a row, the columns read directly).
+    virtual void encodeRow(RowBuilder& out, int columns, const std::vector<bool>* dateColumns) const = 0;
+};
+
+class Engine {
+public:
+    virtual ~Engine() = default;
+
+    // The engine for a host's engine name; throws Error naming the engines there are.
+    static std::unique_ptr<Engine> create(const QString& engineName, const QString& connectionName);
+
+    virtual QString name() const = 0;
+    // Throws when the connection is closed or cannot be used; touches nothing on it.
+    virtual void check(void* connection) const = 0;
+    // Adopts the host's open connection (checked first). `gone` is called when the
+    // host closes the connection itself; nothing may touch it after that.
+    virtual void adopt(void* connection, std::function<void()> gone) = 0;
+    // Restores what adopting set and lets go of the connection (the host keeps it open).
+    virtual void release() = 0;
+    // The host closed the connection: forget it without a call on it.
+    virtual void forget() = 0;
+    virtual bool connected() const = 0;
+
+    virtual std::unique_ptr<EngineStatement> prepare(const QString& sql) = 0;  // throws DatabaseError
+    virtual void exec(const QString& sql) = 0;                                // throws DatabaseError
+    virtual bool inTransaction() const = 0;
+    virtual qint64 changes() const = 0;  // rows the last finished write changed
+
+    // The dialect's output side: how this engine writes the translated statements.
+    virtual std::shared_ptr<const DialectOutput> dialectOutput() = 0;
+    // The engine's order of NULLs: first among ascending values (SQLite), or last.
+    virtual bool nullsFirstAscending() const = 0;
+    // Whether the statement has to sort its whole result before the first row comes (no index
+    // gives its order).
+    virtual bool sortsWholeResult(const QString& sql) = 0;
+    // Statements of this connection still stepping (a read that holds the database).
+    virtual int pendingStatements() const = 0;
+};
+
+}  // namespace orvex::db
