@@ -51,7 +51,11 @@ TF_Cadastro::~TF_Cadastro() {
 }
 
 TF_DetailGrid5* TF_Cadastro::Editor() {
-    if (!m_editor) m_editor = new TF_CadastroDetalhe(Descricao, this);
+    if (!m_editor) {
+        m_editor = new TF_CadastroDetalhe(Descricao, this);
+        m_editor->CampoCodigo = Descricao.codigo;
+        m_editor->TabelaCodigo = Descricao.tabela;
+    }
     return m_editor;
 }
 

@@ -108,6 +108,10 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* parent) : orvex::ui::Form(parent) {
     t->addString(QStringLiteral("IDS_1"),
                  {QStringLiteral("Dados alterados. Deseja gravar o registro?"),
                   QStringLiteral("Desea gravar el registro?"), QStringLiteral("Do you save record?")});
+    t->addString(QStringLiteral("IDS_2"),
+                 {QStringLiteral("O código %1 já foi usado por outro usuário. O registro foi gravado com o código %2."),
+                  QStringLiteral("El código %1 ya fue usado por otro usuario. El registro fue grabado con el código %2."),
+                  QStringLiteral("Code %1 was already taken by another user. The record was saved with code %2.")});
     for (const char* e : {"Yes", "No", "Cancel", "OK", "Abort", "Confirm", "Warning", "Error", "Information"}) {
         const QString english = QString::fromLatin1(e);
         const QString word = english == "Yes" || english == "No" || english == "Abort" ? "&" + english : english;
@@ -248,18 +252,51 @@ void TF_DetailGrid5::Altera() {
 }
 
 void TF_DetailGrid5::Grava() {
-    orvex::db::Transaction t(bancoDe(Tabela));
-    try {
-        Tabela->post();
-        Tabela->applyUpdates();
-        AposGravar(false);
-        t.commit();
-    } catch (...) {
-        t.rollback();
-        Tabela->edit();  // back into editing with the user's values
-        throw;
+    QString aviso;
+    for (int tentativa = 0;; ++tentativa) {
+        orvex::db::Transaction t(bancoDe(Tabela));
+        try {
+            Tabela->post();
+            Tabela->applyUpdates();
+            AposGravar(false);
+            t.commit();
+            break;
+        } catch (const orvex::db::DatabaseError&) {
+            t.rollback();
+            Tabela->edit();  // back into editing with the user's values
+            if (tentativa < 3 && TomaProximoCodigo(aviso)) continue;
+            throw;
+        } catch (...) {
+            t.rollback();
+            Tabela->edit();
+            throw;
+        }
     }
     Tabela->commitUpdates();
+    if (!aviso.isEmpty()) orvex::ui::messageDlg(aviso, orvex::ui::MsgType::Information, orvex::ui::Btn::OK);
+}
+
+// A new record whose code another user saved in the meantime takes the next free code (the
+// database refused the insert); the user is told the code it got once it is saved.
+bool TF_DetailGrid5::TomaProximoCodigo(QString& aviso) {
+    if (CampoCodigo.isEmpty() || TabelaCodigo.isEmpty() || Tabela->updateStatus() != orvex::db::UpdateStatus::Inserted)
+        return false;
+    orvex::db::Field* campo = Tabela->findField(CampoCodigo);
+    if (!campo || campo->isNull()) return false;
+    const QVariant codigo = campo->value();
+    orvex::db::Query q;
+    q.setDatabaseName(Tabela->databaseName());
+    q.setSql({QStringLiteral("SELECT 1 FROM ") + TabelaCodigo + QStringLiteral(" WHERE ") + CampoCodigo +
+              QStringLiteral(" = :CODIGO")});
+    q.paramByName(QStringLiteral("CODIGO")).setValue(codigo);
+    q.open();
+    if (q.isEmpty()) return false;  // refused for another reason
+    const double proximo = ProximoCodigo(CampoCodigo, TabelaCodigo);
+    if (proximo <= 0) return false;
+    campo->setAsFloat(proximo);
+    aviso = siLang_F_DetailGrid5->getString(QStringLiteral("IDS_2"))
+                .arg(codigo.toString(), QString::number(qint64(proximo)));
+    return true;
 }
 
 void TF_DetailGrid5::Cancela() {

@@ -40,6 +40,9 @@ public:
     orvex::db::Query* Tabela = nullptr;
     QPointer<QWidget> ControleInicial;
     std::function<void(bool)> AposGravar;
+    // The column and table of a register's code (highest plus one): a new record whose code was
+    // taken meanwhile is saved with the next free one. Empty: no such code.
+    QString CampoCodigo, TabelaCodigo;
     bool NoInsert = false, NoUpdate = false, NoDelete = false;
 
     // Entry operations, called by list windows.
@@ -68,5 +71,6 @@ protected:
 
 private:
     void LePermissoes();
+    bool TomaProximoCodigo(QString& aviso);
     void RestauraEstadoControles();
 };

@@ -26,6 +26,8 @@ TF_FormaPagamentoPDVDetalhe::TF_FormaPagamentoPDVDetalhe(QWidget* parent) : TF_D
     setObjectName(QStringLiteral("F_FormaPagamentoPDVDetalhe"));
     setWindowTitle(QStringLiteral("Detalhes Forma de Pagamento"));
     setFixedSize(605, 357);
+    CampoCodigo = QStringLiteral("CODIGO_FORMA_PAGAMENTO");
+    TabelaCodigo = QStringLiteral("ORVEX_PDV.FORMA_PAGAMENTO");
     auto* col = new QVBoxLayout(ClientArea);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
