@@ -22,7 +22,10 @@
 #include "module/ModuleLifecycle.h"
 #include "payment/U_FormaPagamentoPDV.h"
 #include "payment/U_FormaPagamentoPDVDetalhe.h"
+#include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/UpdateSql.h"
 #include "platform/ui/DBGrid.h"
 
 namespace {
@@ -217,6 +220,129 @@ int main(int argc, char** argv) {
         }
         print({last ? "Ctrl+End in the list: the last record in one press" : "Ctrl+End: NOT at the last record",
                median(ours), median(anchor), maxOf(rss), "<= 500 ms, RSS <= +50 MB (anchor: a plain pass)"});
+    }
+
+    // The first screen: the list opened again and its first 40 rows read, against the same rows read
+    // by a plain LIMIT statement.
+    {
+        std::vector<double> ours, anchor;
+        for (int r = 0; r < kRepetitions; ++r) {
+            table->close();
+            QElapsedTimer t;
+            t.start();
+            table->open();
+            for (int row = 0; row < 40; ++row) (void)table->rowValue(row, 2);
+            ours.push_back(ms(t));
+            QElapsedTimer a;
+            a.start();
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db,
+                               "SELECT FP.*, EC.DESCRICAO, TB.DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO FP LEFT JOIN "
+                               "ORVEX_FIN.ESPECIE_COBRANCA EC ON FP.ID_ESPECIE_COBRANCA = EC.ID_ESPECIE_COBRANCA LEFT "
+                               "JOIN ORVEX_FIN.TIPO_BAIXA TB ON FP.CODIGO_TIPO_BAIXA = TB.CODIGO_TIPO_BAIXA ORDER BY "
+                               "FP.CODIGO_FORMA_PAGAMENTO LIMIT 40",
+                               -1, &st, nullptr);
+            while (sqlite3_step(st) == SQLITE_ROW) (void)sqlite3_column_text(st, 2);
+            sqlite3_finalize(st);
+            anchor.push_back(ms(a));
+        }
+        print({"open the list and read its first screen (40 rows)", median(ours), median(anchor), 0, "<= 5 ms"});
+    }
+
+    // Scrolling page by page (the grid asks 256 rows at a time): each page is a statement of its own
+    // that starts after the last row read, near the top and deep down the list.
+    {
+        table->close();
+        table->open();
+        std::vector<double> top, deep;
+        for (int p = 0; p < 200; ++p) {
+            QElapsedTimer t;
+            t.start();
+            table->fetchMore(256);
+            top.push_back(ms(t));
+        }
+        while (table->fetchedCount() < 500000 && !table->allFetched()) table->fetchMore(4096);
+        for (int p = 0; p < 200; ++p) {
+            QElapsedTimer t;
+            t.start();
+            table->fetchMore(256);
+            deep.push_back(ms(t));
+        }
+        print({"a page of 256 rows near the top (median of 200)", median(top), maxOf(top), 0,
+               "anchor column: the slowest page"});
+        print({"a page of 256 rows after 500,000 (median of 200)", median(deep), maxOf(deep), 0,
+               "anchor column: the slowest page"});
+    }
+
+    // A title click on a column without an index (DESCRICAO), then page after page to the end.
+    {
+        table->close();
+        table->open();
+        settle();
+        auto* grid = list->cxGrdFormaPgto;
+        const double before = residentMb();
+        QElapsedTimer t;
+        t.start();
+        grid->OnTitleClick(1);
+        settle();
+        const double click = ms(t);
+        std::vector<double> pages;
+        const int rows = table->visibleRowCount();
+        double worst = 0;
+        for (int first = 0; first < rows; first += 40) {
+            // Every page is read; a sample of them is timed one by one (all of them near the top).
+            QElapsedTimer p;
+            p.start();
+            for (int row = first; row < std::min(rows, first + 40); ++row) (void)table->rowValue(row, 2);
+            const double page = ms(p);
+            worst = std::max(worst, page);
+            pages.push_back(page);
+        }
+        print({"title click on a column without an index (first page)", click, 0, residentMb() - before,
+               "the sort is paid here"});
+        print({"then every page of 40 rows to the end: the median page", median(pages), worst, 0,
+               "each page <= 50 ms (anchor column: the slowest)"});
+        std::printf("%58s %d pages\n", "", int(pages.size()));
+    }
+
+    // Two hosts: host B saves and deletes while this host's list is open, half read.
+    {
+        sqlite3* other = host::EmbeddedDatabase::open(dir.path());
+        orvex::db::Database hostB;
+        hostB.setDatabaseName("host_b");
+        hostB.attachHandle("sqlite", other);
+        table->close();
+        table->open();
+        table->setRecNo(5000);
+        std::vector<double> ours, anchor;
+        for (int r = 0; r < kRepetitions; ++r) {
+            orvex::db::UpdateSql upd;
+            upd.modifySql = {"update ORVEX_PDV.FORMA_PAGAMENTO set DESCRICAO = :DESCRICAO",
+                             "where ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO"};
+            orvex::db::Query q;
+            q.setDatabaseName("host_b");
+            q.setSql({QString("SELECT * FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = %1").arg(700000 + r)});
+            q.cachedUpdates = true;
+            q.updateObject = &upd;
+            q.open();
+            QElapsedTimer t;
+            t.start();
+            q.edit();
+            q.fieldByName("DESCRICAO").setAsString("HOST B");
+            orvex::db::Transaction tr(hostB);
+            q.applyUpdates();
+            tr.commit();
+            q.commitUpdates();
+            ours.push_back(ms(t));
+            anchor.push_back(statementsMs(
+                other, QString("UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'B' WHERE ID_FORMA_PAGAMENTO = %1")
+                           .arg(710000 + r)));
+        }
+        const double a = median(anchor);
+        print({"host B saves while this host's list is open, half read", median(ours), a, 0,
+               "<= 3x anchor + 50 ms"});
+        hostB.close();
+        host::EmbeddedDatabase::close(other);
     }
 
     // The filter's text criteria (INICIADO, CONTENDO) against SQLite's GLOB on the same statement.
