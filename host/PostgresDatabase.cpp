@@ -104,6 +104,7 @@ bool PostgresDatabase::createSchema(PGconn* conn) {
     if (hasSchema(conn) && value(conn, hasSwitch).toInt() == 1) return false;
     exec(conn, QStringLiteral("BEGIN"));
     try {
+        exec(conn, QStringLiteral("SET LOCAL client_min_messages = warning"));  // no notices of IF NOT EXISTS
         exec(conn, QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('orvex host schema'))"));
         const bool fresh = !hasSchema(conn);
         if (fresh)
