@@ -11,6 +11,7 @@
 
 #include "host/EmbeddedDatabase.h"
 #include "host/HostWindow.h"
+#include "host/PostgresHost.h"
 #include "tools/IsdmSimulator.h"
 
 int main(int argc, char** argv) {
@@ -26,8 +27,21 @@ int main(int argc, char** argv) {
     const QCommandLineOption langOpt({"l", "language"}, "1 Portuguese, 2 Spanish, 3 English.", "n", "1");
     const QCommandLineOption nonModalOpt("non-modal", "Open the register as a non-modal window.");
     const QCommandLineOption noOpenOpt("no-open", "Do not open the register at start.");
-    cli.addOptions({dataOpt, moduleOpt, langOpt, nonModalOpt, noOpenOpt});
-    cli.process(app);
+    const QCommandLineOption pgOpt("postgresql",
+                                   "Run on a PostgreSQL server instead of the embedded database: --postgresql alone "
+                                   "starts a private throw-away server (scripts/pg-server), --postgresql=CONNINFO "
+                                   "uses the server a libpq connection string names. The host's schema is created "
+                                   "there once.",
+                                   "conninfo");
+    cli.addOptions({dataOpt, moduleOpt, langOpt, nonModalOpt, noOpenOpt, pgOpt});
+    // --postgresql takes an optional value: alone it means an empty one.
+    QStringList args = QApplication::arguments();
+    for (QString& a : args)
+        if (a == QLatin1String("--postgresql")) a += QLatin1Char('=');
+    cli.process(args);
+    if (cli.isSet(pgOpt))
+        return host::runOnPostgres({cli.value(pgOpt), QStringLiteral(ORVEX_PG_SERVER_SCRIPT), cli.value(moduleOpt),
+                                    cli.value(langOpt).toInt(), !cli.isSet(nonModalOpt), !cli.isSet(noOpenOpt)});
 
     sqlite3* db = nullptr;
     try {

@@ -8,6 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libgl-dev
   libsqlite3-dev libcurl4-openssl-dev
+  postgresql libpq-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   gsoap libgsoap-dev
   clang libclang-rt-14-dev

@@ -1,0 +1,104 @@
+#include "host/PostgresHost.h"
+
+#include <dlfcn.h>
+#include <libpq-fe.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <memory>
+
+#include "host/PgServer.h"
+#include "host/PostgresDatabase.h"
+#include "include/forma_pagamento_pdv.h"
+#include "tools/IsdmSimulator.h"
+
+namespace host {
+
+namespace {
+
+// Lets go of the module, the library, the connection and the private server in that order.
+struct Session {
+    std::unique_ptr<PgServer> server;
+    PGconn* conn = nullptr;
+    void* library = nullptr;
+    decltype(&LibExit) libExit = nullptr;
+    ~Session() {
+        if (libExit) try {
+                libExit();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+            }
+        if (library) dlclose(library);
+        PostgresDatabase::close(conn);
+    }
+};
+
+}  // namespace
+
+int runOnPostgres(const PostgresHostOptions& o) {
+    Session s;
+    try {
+        QString conninfo = o.conninfo;
+        if (conninfo.isEmpty()) {
+            s.server = std::make_unique<PgServer>(o.serverScript);
+            conninfo = s.server->conninfo();
+            std::printf("Private PostgreSQL server (stopped when the host ends): %s\n", qPrintable(conninfo));
+        }
+        bool created = false;
+        s.conn = PostgresDatabase::open(conninfo, &created);
+        std::printf("%s the host's schema on PostgreSQL database \"%s\"\n", created ? "Created" : "Using",
+                    PQdb(s.conn));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    s.library = dlopen(o.modulePath.toUtf8().constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!s.library) {
+        std::fprintf(stderr, "Cannot load the module: %s\n", dlerror());
+        return 1;
+    }
+    auto dbSync = reinterpret_cast<decltype(&DBSync)>(dlsym(s.library, "DBSync"));
+    auto open = reinterpret_cast<decltype(&ex_F_FormaPagamentoPDV)>(dlsym(s.library, "ex_F_FormaPagamentoPDV"));
+    auto libExit = reinterpret_cast<decltype(&LibExit)>(dlsym(s.library, "LibExit"));
+    if (!dbSync || !open || !libExit) {
+        std::fprintf(stderr, "The module does not export DBSync, ex_F_FormaPagamentoPDV and LibExit\n");
+        return 1;
+    }
+    s.libExit = libExit;
+    // The web services of the seed's two offline terminals, on the ports their rows name.
+    IsdmSimulator terminal3, terminal4;
+    for (auto [sim, port] : {std::pair{&terminal3, quint16(8711)}, std::pair{&terminal4, quint16(8712)}})
+        if (!sim->start(port))
+            std::fprintf(stderr, "Port %u is taken: that offline terminal's service stays down\n", unsigned(port));
+
+    HostDatabase handle{sizeof(HostDatabase), "postgresql", s.conn};
+    const QByteArray params =
+        QStringLiteral("SERVER NAME=%1\nUSER NAME=ORVEX$ADMIN\nLANGUAGE=%2\n")
+            .arg(QString::fromUtf8(PQhost(s.conn)) + QLatin1Char(':') + QString::fromUtf8(PQport(s.conn)) +
+                 QLatin1Char('/') + QString::fromUtf8(PQdb(s.conn)))
+            .arg(o.language)
+            .toUtf8();
+    try {
+        dbSync(0, &handle, params.constData());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr,
+                     "The module refused the PostgreSQL connection: %s\n"
+                     "(A module built without the PostgreSQL engine takes only the embedded database: run "
+                     "without --postgresql.)\n",
+                     e.what());
+        return 1;
+    }
+    if (!o.open) {
+        std::printf("The module took the PostgreSQL connection.\n");
+        return 0;
+    }
+    try {
+        open(0, o.modal);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    return o.modal ? 0 : QApplication::exec();
+}
+
+}  // namespace host
