@@ -295,6 +295,14 @@ QString KeysetPlan::pageSql(const std::vector<QVariant>* after, const std::vecto
     return sql + QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
 }
 
+QString KeysetPlan::keysSql(const std::vector<int>& keyColumns) const {
+    QStringList keys, order;
+    for (int k : keyColumns) keys << m_names[k];
+    for (const Term& term : m_terms) order << m_names[term.column] + (term.desc ? QStringLiteral(" DESC") : QString());
+    return QStringLiteral("SELECT ") + keys.join(QStringLiteral(", ")) + QStringLiteral(" FROM ( ") + m_base +
+           QStringLiteral(" ) ORVEX_PAGINA ORDER BY ") + order.join(QStringLiteral(", "));
+}
+
 QString KeysetPlan::byKeysSql(const std::vector<int>& keyColumns, int count) const {
     QString sql = QStringLiteral("SELECT * FROM ( ") + m_base + QStringLiteral(" ) ORVEX_PAGINA WHERE ");
     QStringList any;

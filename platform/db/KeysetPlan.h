@@ -34,6 +34,8 @@ public:
     // ORVEX_A<n> / ORVEX_U<n>; `values` receives those extra parameters' values by name.
     QString pageSql(const std::vector<QVariant>* after, const std::vector<QVariant>* until,
                     std::vector<std::pair<QString, QVariant>>& values) const;
+    // The keys alone, in the plan's order.
+    QString keysSql(const std::vector<int>& keyColumns) const;
     // The records with the given keys (`count` of them; parameters ORVEX_KEY_<n>_<k>), in no order.
     QString byKeysSql(const std::vector<int>& keyColumns, int count) const;
     const QString& base() const { return m_base; }

@@ -572,28 +572,20 @@ void Query::readUnreadPage(int row) {
 // that knows its record's key. Reading such places later is a look-up by key, whatever the depth.
 void Query::readSorted() {
     FetchBatch batch(*this);
-    constexpr int kFirstRows = 256;
-    for (int i = 0; i < kFirstRows; ++i)
-        if (!fetchOne()) return;
+    releaseStatement();  // only the keys are sorted: a far smaller sort than of whole rows
+    Database& db = resolveDatabase();
+    const auto tr = db.translate(m_plan->keysSql(m_keyColumns));
+    const Stmt st = db.engine().prepare(tr->statements[0]);
+    bindParams(*st, *tr, [this](const QString& name) { return m_openValues.value(name.toUpper()); });
     std::vector<QVariant> key(m_keyColumns.size());
-    for (;;) {
-        EngineStatement::Step rc;
-        try {
-            rc = m_stmt->step();
-        } catch (...) {
-            releaseStatement();
-            throw;
-        }
-        if (rc == EngineStatement::Step::Done) break;
-        if (rc == EngineStatement::Step::Aborted) {
-            releaseStatement();
+    for (EngineStatement::Step rc; (rc = st->step()) != EngineStatement::Step::Done;) {
+        if (rc == EngineStatement::Step::Aborted)
             throw DatabaseError(QStringLiteral("The read was broken off by a rollback"), 4);
-        }
-        for (size_t k = 0; k < key.size(); ++k) key[k] = m_stmt->value(m_keyColumns[k]);
+        for (size_t k = 0; k < key.size(); ++k) key[k] = st->value(int(k));
         m_rows.push_back(kUnread | (m_store.appendValues(key) + 1));
         m_pos.push_back(m_stored++);
     }
-    releaseStatement();
+    if (!m_rows.empty()) readUnreadByKeys(0);  // the first rows at once
 }
 
 namespace {
