@@ -112,29 +112,61 @@ PesquisaSql::Posicao PesquisaSql::PalavraChave(const QString& t, const QStringLi
     return {};
 }
 
+namespace {
+// Whether the text ends inside a "--" comment (outside literals, quoted names and block comments):
+// anything appended on the same line would be part of the comment.
+bool terminaEmComentarioDeLinha(const QString& t) {
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == u'\'' || c == u'"') {
+            for (++i; i < t.size() && t[i] != c; ++i) {
+            }
+        } else if (c == u'/' && i + 1 < t.size() && t[i + 1] == u'*') {
+            const int fim = int(t.indexOf(QLatin1String("*/"), i + 2));
+            if (fim < 0) return false;
+            i = fim + 1;
+        } else if (c == u'-' && i + 1 < t.size() && t[i + 1] == u'-') {
+            const int fim = int(t.indexOf(u'\n', i));
+            if (fim < 0) return true;
+            i = fim;
+        }
+    }
+    return false;
+}
+}  // namespace
+
 QString PesquisaSql::OrdenaTexto(const QString& t, const QString& campo) {
     const Posicao w = PalavraChave(t, {QStringLiteral("where")});
     const Posicao o = PalavraChave(t, {QStringLiteral("order"), QStringLiteral("by")});
-    // Pieces are taken as the text's own copy would: one separating character after a keyword,
-    // and the final line break left out; a piece of no length is empty.
+    // Pieces are taken as the text's own copy would: one separating blank after a keyword (a
+    // keyword glued to what follows, "WHERE(" or "WHERE/*", keeps all of it), and the final line
+    // break left out; a piece of no length is empty.
     auto trecho = [&t](int de, int ate) { return ate > de ? t.mid(de, ate - de) : QString(); };
-    const int fim = int(t.size()) - 2;
+    auto depois = [&t](const Posicao& p) {
+        const int fim = p.inicio + p.tamanho;
+        return fim < t.size() && t[fim].isSpace() ? fim + 1 : fim;
+    };
+    const int fim = t.endsWith(QLatin1String("\r\n")) ? int(t.size()) - 2 : int(t.size());
     QString cabeca = t, condicao, ordem;
     if (w.inicio >= 0 && o.inicio < 0) {
-        condicao = trecho(w.inicio + w.tamanho + 1, fim);
+        condicao = trecho(depois(w), fim);
         cabeca = t.left(w.inicio);
     } else if (o.inicio >= 0 && w.inicio < 0) {
-        ordem = trecho(o.inicio + o.tamanho + 1, fim);
+        ordem = trecho(depois(o), fim);
         cabeca = t.left(o.inicio);
     } else if (w.inicio >= 0 && o.inicio >= 0) {
-        condicao = trecho(w.inicio + w.tamanho + 1, o.inicio);
-        ordem = trecho(o.inicio + o.tamanho + 1, fim);
+        condicao = trecho(depois(w), o.inicio);
+        ordem = trecho(depois(o), fim);
         cabeca = t.left(w.inicio);
     }
     QString novo = cabeca;
     condicao = condicao.trimmed();
     if (!condicao.isEmpty()) novo += QStringLiteral(" where ") + condicao;
     const QString q = Identificador(campo);
-    if (ordem != q) novo += QStringLiteral(" order by ") + q;
+    if (ordem.trimmed() != q) {
+        // A condition (or head) ending in a "--" comment would swallow the sort: it goes on a new line.
+        if (terminaEmComentarioDeLinha(novo)) novo += QStringLiteral("\r\n");
+        novo += QStringLiteral(" order by ") + q;
+    }
     return novo;
 }
