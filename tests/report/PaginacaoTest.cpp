@@ -119,8 +119,12 @@ TEST(PaginacaoTest, EveryLineLandsOnAPageOrTheLayoutIsRefused) {
             EXPECT_LE(int(m.pages.size()), c.paginasNoMaximo);
             const QStringList linhas = linhasNaPagina(m, r.margins, "Texto");
             // Nothing is lost: the lines of a wrapped text hold all of it, row after row.
-            if (c.texto == palavra) EXPECT_EQ(linhas.join(""), palavra.repeated(c.linhas));
-            if (QString(c.nome) == "title label") EXPECT_TRUE(linhas.join(" ").contains(frase.trimmed()));
+            if (c.texto == palavra) {
+                EXPECT_EQ(linhas.join(""), palavra.repeated(c.linhas));
+            }
+            if (QString(c.nome) == "title label") {
+                EXPECT_TRUE(linhas.join(" ").contains(frase.trimmed()));
+            }
         } catch (const orvex::Error& e) {
             ASSERT_NE(c.recusa, nullptr) << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(c.recusa)) << e.message().toStdString();
