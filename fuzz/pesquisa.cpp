@@ -145,37 +145,42 @@ int coluna(const Resultado& r, uint8_t escolha, const QString& texto) {
 void variante1(const QStringList& linhas, uint8_t escolha) {
     QString texto;
     for (const QString& l : linhas) texto += l + QStringLiteral("\r\n");
-    // The dialect's own limits, not the sort's: ROWNUM is not translated beside a sort, and COLLATE
-    // (not Oracle's) would change the order compared here.
-    if (texto.contains(QLatin1String("ROWNUM"), Qt::CaseInsensitive) ||
-        texto.contains(QLatin1String("COLLATE"), Qt::CaseInsensitive))
-        return;
+    // Outside what the sort promises: ROWNUM is not translated beside a sort (the dialect's limit);
+    // COLLATE, LIMIT, OFFSET and FETCH are not Oracle's forms of a query the sort rewrites; clocks and
+    // random numbers answer differently from one run to the next.
+    static const QRegularExpression fora(
+        QStringLiteral("ROWNUM|COLLATE|LIMIT|OFFSET|FETCH|RANDOM|SYSDATE|SYSTIMESTAMP|CURRENT_|JULIANDAY|STRFTIME"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (fora.match(texto).hasMatch()) return;
     Resultado antes;
     roda(linhas.join(QLatin1String("\r\n")), antes);
     if (!antes.abriu()) return;
     const int c = coluna(antes, escolha, texto);
     if (c < 0) return;
     const QString campo = antes.colunas[c];
-    const QString s1 = PesquisaSql::OrdenaTexto(texto, campo);
-    Resultado r1;
-    roda(s1, r1);
-    FUZZ_CHECK(r1.abriu(), "the sorted statement does not open (" + r1.erro + "): " + s1);
-    FUZZ_CHECK(chaves(r1) == chaves(antes), "the sort changed the rows: " + s1);
-    const int c1 = int(r1.colunas.indexOf(campo));
-    FUZZ_CHECK(c1 >= 0, "the sorted statement lost the column: " + s1);
-    ordenado(r1, c1, s1);
-    // The same title again drops the sort, a third click brings it back; the text does not grow.
-    const QString s2 = PesquisaSql::OrdenaTexto(s1 + QStringLiteral("\r\n"), campo);
-    Resultado r2;
-    roda(s2, r2);
-    FUZZ_CHECK(r2.abriu(), "the statement without the sort does not open (" + r2.erro + "): " + s2);
-    FUZZ_CHECK(chaves(r2) == chaves(antes), "dropping the sort changed the rows: " + s2);
-    const QString s3 = PesquisaSql::OrdenaTexto(s2 + QStringLiteral("\r\n"), campo);
-    FUZZ_CHECK(s3.size() <= s1.size() + 2, "the text grows at each click: " + s3);
-    Resultado r3;
-    roda(s3, r3);
-    FUZZ_CHECK(r3.abriu(), "the statement sorted again does not open (" + r3.erro + "): " + s3);
-    ordenado(r3, int(r3.colunas.indexOf(campo)), s3);
+    const QString sufixo = QStringLiteral(" order by ") + PesquisaSql::Identificador(campo);
+    // Three clicks on the title: the sort, none (the statement's own order), the sort again; where the
+    // statement was already sorted by that very column the first click drops it instead.
+    QString s = texto;
+    QStringList textos;
+    for (int clique = 0; clique < 3; ++clique) {
+        s = PesquisaSql::OrdenaTexto(s, campo);
+        textos << s;
+        Resultado r;
+        roda(s, r);
+        FUZZ_CHECK(r.abriu(),
+                   QStringLiteral("click %1: the statement does not open (%2): %3").arg(clique + 1).arg(r.erro, s));
+        FUZZ_CHECK(chaves(r) == chaves(antes), QStringLiteral("click %1 changed the rows: %2").arg(clique + 1).arg(s));
+        if (s.endsWith(sufixo)) {
+            const int c1 = int(r.colunas.indexOf(campo));
+            FUZZ_CHECK(c1 >= 0, "the sorted statement lost the column: " + s);
+            ordenado(r, c1, s);
+        }
+        s += QStringLiteral("\r\n");
+    }
+    FUZZ_CHECK(textos[0].endsWith(sufixo) != textos[1].endsWith(sufixo), "a second click does not toggle the sort");
+    auto semBrancos = [](QString t) { return t.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    FUZZ_CHECK(semBrancos(textos[2]) == semBrancos(textos[0]), "the text changes from click to click: " + textos[2]);
 }
 
 void variantes5e2(const QStringList& linhas, uint8_t escolha, const QString& palavra, const QString& operador) {

@@ -24,7 +24,8 @@ TEST(FieldNumbersTest, WholeNumbersBeyond64BitsAreExactOrRefusedNamingTheColumn)
         {"-9223372036854775808", "-9223372036854775808", true},
         {"99999999999999999999", nullptr, false},  // kept by SQLite as a double: its digits are gone
         {"-1e19", nullptr, false},
-        {"9.5e18", "9500000000000000000", true},  // a double that a 64-bit integer still holds
+        {"9.5e18", nullptr, false},             // beyond 2^63: a double
+        {"9e18", "9000000000000000000", true},  // a whole number within 64 bits
         {"'n'", nullptr, false},
     };
     orvex::db::Query q;
