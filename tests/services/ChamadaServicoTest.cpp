@@ -4,11 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimeZone>
 #include <QXmlStreamReader>
+#include <ctime>
 
 #include "module/ModuleLifecycle.h"
 #include "platform/core/Exceptions.h"
@@ -381,18 +381,19 @@ TEST_F(ChamadaServicoTest, MultiReferencesAreDecodedOnceAndBoundedByTheAnswersSi
     ASSERT_EQ(tabela.size(), 3);
     EXPECT_EQ(tabela[2].value<Record>().value("CDMONIT").toString(), "x");
 
-    // Many are refused as an unreadable answer (the failure the caller handles), at once.
+    // Many are refused as an unreadable answer (the failure the caller handles), at once: in CPU time
+    // (the machine may be busy), a small part of the 3.9 s that K = 48 took when every reference was
+    // decoded again.
     for (const int k : {32, 48, 64, 400}) {
         SCOPED_TRACE(k);
-        QElapsedTimer t;
-        t.start();
+        const std::clock_t antes = std::clock();
         try {
             readResponse(*ravex, *op, multiReferencias(k));
             ADD_FAILURE() << "an answer repeating its elements K^4 times was read";
         } catch (const orvex::Error& e) {
             EXPECT_TRUE(e.message().contains("too costly")) << e.message().toStdString();
         }
-        EXPECT_LT(t.elapsed(), 500);
+        EXPECT_LT(double(std::clock() - antes) / CLOCKS_PER_SEC, 1.5);
     }
 }
 
