@@ -37,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static int argc = 1;
     static char name[] = "fuzz_report_layout";
     static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);  // fonts need one
+    // Fonts need an application. It lives to the end of the process (Qt cannot destroy it among the
+    // exit handlers); what fontconfig keeps is left out of the leak reports (fuzz/lsan.supp).
+    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);
     size_t i = 0;
     auto byte = [&] { return i < size ? data[i++] : uint8_t(0); };
 
