@@ -65,6 +65,13 @@ bool letraDeNome(QChar c) {
     return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
 }
 
+// Whether the name characters just before i are a number ("1ORDER BY": Oracle reads 1, then ORDER).
+bool depoisDeNumero(const QString& t, int i) {
+    int j = i - 1;
+    while (j >= 0 && (t[j].isDigit() || t[j] == u'.')) --j;
+    return j < i - 1 && t[j + 1].isDigit() && (j < 0 || !letraDeNome(t[j]));
+}
+
 // Length of the words at position i (blanks of any kind between them), or 0 when they are not there.
 int casaPalavras(const QString& t, int i, const QStringList& palavras) {
     int p = i;
@@ -104,7 +111,7 @@ PesquisaSql::Posicao PesquisaSql::PalavraChave(const QString& t, const QStringLi
             ++nivel;
         } else if (c == u')') {
             if (nivel > 0) --nivel;
-        } else if (nivel == 0 && c.isLetter() && (i == 0 || !letraDeNome(t[i - 1]))) {
+        } else if (nivel == 0 && c.isLetter() && (i == 0 || !letraDeNome(t[i - 1]) || depoisDeNumero(t, i))) {
             if (const int n = casaPalavras(t, i, palavras)) return {i, n};
             while (i + 1 < t.size() && letraDeNome(t[i + 1])) ++i;  // skip the rest of the word
         }

@@ -194,6 +194,8 @@ void variantes5e2(const QStringList& linhas, uint8_t escolha, const QString& pal
     const int c = coluna(antes, escolha, linhas.join(u'\n'));
     if (c < 0) return;
     const QString campo = antes.colunas[c];
+    // The dialect refuses a NUL anywhere in a statement (its documented limit), also inside a literal.
+    if (palavra.contains(QChar(0))) return;
     static const QStringList operadores{"Contendo", "Iniciado", "Finalizado", "=", "<>", ">", "<", ">=", "<="};
     const QString op = operadores.contains(operador) ? operador : operadores[escolha % operadores.size()];
     const QString where =

@@ -49,6 +49,8 @@ TEST(PesquisaSqlTest, SortTextSplitsWhereAndOrderBy) {
         {"SELECT ID FROM T WHERE(ID > 1)\r\n", "ID", "SELECT ID FROM T  where (ID > 1) order by \"ID\""},
         {"SELECT ID FROM T WHERE/* c */ID > 1\r\n", "ID", "SELECT ID FROM T  where /* c */ID > 1 order by \"ID\""},
         {"SELECT ID FROM T ORDER BY\"ID\"\r\n", "ID", "SELECT ID FROM T "},
+        {"SELECT ID FROM T WHERE ID > 1ORDER BY ID\r\n", "ID", "SELECT ID FROM T  where ID > 1 order by \"ID\""},
+        {"SELECT X1ORDER FROM T\r\n", "X1ORDER", "SELECT X1ORDER FROM T\r\n order by \"X1ORDER\""},
         // a condition or a head ending in a line comment: the sort goes on the next line, and a second
         // click drops it again instead of appending another
         {"SELECT ID FROM T WHERE ID > 1 -- c\r\n", "ID", "SELECT ID FROM T  where ID > 1 -- c\r\n order by \"ID\""},
