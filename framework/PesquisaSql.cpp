@@ -65,6 +65,13 @@ bool letraDeNome(QChar c) {
     return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'#';
 }
 
+// Whether the name characters just before i are a number ("1ORDER BY": Oracle reads 1, then ORDER).
+bool depoisDeNumero(const QString& t, int i) {
+    int j = i - 1;
+    while (j >= 0 && (t[j].isDigit() || t[j] == u'.')) --j;
+    return j < i - 1 && t[j + 1].isDigit() && (j < 0 || !letraDeNome(t[j]));
+}
+
 // Length of the words at position i (blanks of any kind between them), or 0 when they are not there.
 int casaPalavras(const QString& t, int i, const QStringList& palavras) {
     int p = i;
@@ -104,7 +111,7 @@ PesquisaSql::Posicao PesquisaSql::PalavraChave(const QString& t, const QStringLi
             ++nivel;
         } else if (c == u')') {
             if (nivel > 0) --nivel;
-        } else if (nivel == 0 && c.isLetter() && (i == 0 || !letraDeNome(t[i - 1]))) {
+        } else if (nivel == 0 && c.isLetter() && (i == 0 || !letraDeNome(t[i - 1]) || depoisDeNumero(t, i))) {
             if (const int n = casaPalavras(t, i, palavras)) return {i, n};
             while (i + 1 < t.size() && letraDeNome(t[i + 1])) ++i;  // skip the rest of the word
         }
@@ -112,29 +119,61 @@ PesquisaSql::Posicao PesquisaSql::PalavraChave(const QString& t, const QStringLi
     return {};
 }
 
+namespace {
+// Whether the text ends inside a "--" comment (outside literals, quoted names and block comments):
+// anything appended on the same line would be part of the comment.
+bool terminaEmComentarioDeLinha(const QString& t) {
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == u'\'' || c == u'"') {
+            for (++i; i < t.size() && t[i] != c; ++i) {
+            }
+        } else if (c == u'/' && i + 1 < t.size() && t[i + 1] == u'*') {
+            const int fim = int(t.indexOf(QLatin1String("*/"), i + 2));
+            if (fim < 0) return false;
+            i = fim + 1;
+        } else if (c == u'-' && i + 1 < t.size() && t[i + 1] == u'-') {
+            const int fim = int(t.indexOf(u'\n', i));
+            if (fim < 0) return true;
+            i = fim;
+        }
+    }
+    return false;
+}
+}  // namespace
+
 QString PesquisaSql::OrdenaTexto(const QString& t, const QString& campo) {
     const Posicao w = PalavraChave(t, {QStringLiteral("where")});
     const Posicao o = PalavraChave(t, {QStringLiteral("order"), QStringLiteral("by")});
-    // Pieces are taken as the text's own copy would: one separating character after a keyword,
-    // and the final line break left out; a piece of no length is empty.
+    // Pieces are taken as the text's own copy would: one separating blank after a keyword (a
+    // keyword glued to what follows, "WHERE(" or "WHERE/*", keeps all of it), and the final line
+    // break left out; a piece of no length is empty.
     auto trecho = [&t](int de, int ate) { return ate > de ? t.mid(de, ate - de) : QString(); };
-    const int fim = int(t.size()) - 2;
+    auto depois = [&t](const Posicao& p) {
+        const int fim = p.inicio + p.tamanho;
+        return fim < t.size() && t[fim].isSpace() ? fim + 1 : fim;
+    };
+    const int fim = t.endsWith(QLatin1String("\r\n")) ? int(t.size()) - 2 : int(t.size());
     QString cabeca = t, condicao, ordem;
     if (w.inicio >= 0 && o.inicio < 0) {
-        condicao = trecho(w.inicio + w.tamanho + 1, fim);
+        condicao = trecho(depois(w), fim);
         cabeca = t.left(w.inicio);
     } else if (o.inicio >= 0 && w.inicio < 0) {
-        ordem = trecho(o.inicio + o.tamanho + 1, fim);
+        ordem = trecho(depois(o), fim);
         cabeca = t.left(o.inicio);
     } else if (w.inicio >= 0 && o.inicio >= 0) {
-        condicao = trecho(w.inicio + w.tamanho + 1, o.inicio);
-        ordem = trecho(o.inicio + o.tamanho + 1, fim);
+        condicao = trecho(depois(w), o.inicio);
+        ordem = trecho(depois(o), fim);
         cabeca = t.left(w.inicio);
     }
     QString novo = cabeca;
     condicao = condicao.trimmed();
     if (!condicao.isEmpty()) novo += QStringLiteral(" where ") + condicao;
     const QString q = Identificador(campo);
-    if (ordem != q) novo += QStringLiteral(" order by ") + q;
+    if (ordem.trimmed() != q) {
+        // A condition (or head) ending in a "--" comment would swallow the sort: it goes on a new line.
+        if (terminaEmComentarioDeLinha(novo)) novo += QStringLiteral("\r\n");
+        novo += QStringLiteral(" order by ") + q;
+    }
     return novo;
 }

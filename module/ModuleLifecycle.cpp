@@ -1,9 +1,14 @@
 #include "module/ModuleLifecycle.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 
 #include "accounting/U_ProcessarContabilizacaoInconsistencia.h"
 #include "dbroutines/U_RotinasBanco.h"
+#include "framework/C_DetailGrid5.h"
 #include "framework/C_PesquisaGlobal.h"
 #include "framework/C_PesquisaGlobal2.h"
 #include "framework/C_PesquisaGlobal5.h"
@@ -17,6 +22,8 @@
 #include "platform/core/FormatSettings.h"
 #include "platform/db/Values.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/DataControls.h"
+#include "platform/ui/Form.h"
 #include "platform/ui/MessageDialogs.h"
 
 using orvex::Error;
@@ -43,6 +50,98 @@ template <class T>
 void freeShared(T*& ref) {
     delete ref;
     ref = nullptr;
+}
+
+void freeSharedObjects() {
+    freeShared(F_PesquisaGlobal);
+    freeShared(F_PesquisaGlobal2);
+    freeShared(F_PesquisaGlobal5);
+    // The handler must not outlive the dialog it points to.
+    Application::instance().restoreDefaultExceptionHandler();
+    freeShared(F_Erro);
+    freeShared(DataModule_Library);
+}
+
+// LibExit called while windows of the module run their modal loops (from a host callback that runs
+// inside them): the windows are closed one by one, innermost first, each from its own loop, and the
+// shared objects are freed once every one of those loops has returned, so that no module code that
+// still runs after its window closed finds them gone. The steps run on a context object of the
+// module, so that unloading cancels whatever is left of them.
+QPointer<QObject> g_closing;
+bool g_releasePending = false;
+int g_releaseLevel = 0;  // the event-loop level at which none of the module's loops runs any more
+
+// A top-level widget of the module: one of its forms, a message box of its own, or a dialog opened
+// over one of them or over its hidden application window (the preview, the printer dialog).
+bool ofTheModule(QWidget* w) {
+    if (w->objectName() == QLatin1String("MessageDlg") || w->objectName() == QLatin1String("MessageBox")) return true;
+    Application& app = Application::instance();
+    QWidget* main = app.hasMainWindow() ? app.mainWindow() : nullptr;
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (p == main || dynamic_cast<orvex::ui::Form*>(p)) return true;
+    return false;
+}
+
+// The module's window whose modal loop runs innermost, or null.
+QWidget* innermostModal() {
+    if (!qApp) return nullptr;
+    if (QWidget* a = QApplication::activeModalWidget(); a && ofTheModule(a)) return a;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isModal() && ofTheModule(w)) return w;
+    return nullptr;
+}
+
+int modalCount() {
+    int n = 0;
+    if (!qApp) return n;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isModal() && ofTheModule(w)) ++n;
+    return n;
+}
+
+// Closes a window as Sair without saving would: what was typed is dropped, not written.
+void closeWithoutSaving(QWidget* w) {
+    Application& app = Application::instance();
+    if (auto* form = dynamic_cast<orvex::ui::Form*>(w)) {
+        // The focused edit lets go of its text without running its exit check (a look-up, a message).
+        if (QWidget* focused = QApplication::focusWidget(); focused && focused->window() == form) {
+            auto* edit = dynamic_cast<orvex::ui::DBEditBase*>(focused);
+            std::function<void(QObject*)> onExit;
+            if (edit) std::swap(onExit, edit->OnExit);
+            app.guard([&] { focused->clearFocus(); });
+            if (edit) edit->OnExit = onExit;
+        }
+        if (auto* editor = dynamic_cast<TF_DetailGrid5*>(form); editor && editor->Tabela)
+            app.guard([&] { editor->Cancela(); });
+        app.guard([&] { form->setModalResult(orvex::ui::Mr::Cancel); });
+        if (form->isVisible()) form->QDialog::done(orvex::ui::Mr::Cancel);  // a closing rule that held it
+    } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
+        dialog->done(QDialog::Rejected);
+    } else {
+        w->close();
+        w->hide();
+    }
+}
+
+void finishRelease() {
+    if (!g_releasePending) return;
+    g_releasePending = false;
+    freeSharedObjects();
+    if (g_closing) g_closing->deleteLater();
+}
+
+void closingStep() {
+    if (!g_releasePending) return;
+    if (QWidget* w = innermostModal()) {
+        closeWithoutSaving(w);
+        QTimer::singleShot(0, g_closing.data(), closingStep);
+    } else if (QThread::currentThread()->loopLevel() <= g_releaseLevel) {
+        finishRelease();
+    } else {
+        // Every window is closed; the code after their loops is still returning (or the host runs a
+        // loop of its own above them): look again shortly.
+        QTimer::singleShot(5, g_closing.data(), closingStep);
+    }
 }
 }  // namespace
 
@@ -121,6 +220,12 @@ void load() {
 
 void unload() {
     if (g_state == State::Unloaded) return;
+    // Steps of a LibExit still waiting are cancelled with their context; what they would free goes now.
+    delete g_closing.data();
+    if (g_releasePending) {
+        g_releasePending = false;
+        freeSharedObjects();
+    }
     if (g_loadFailure.isEmpty()) {  // windows were made: they go with the application
         Application& app = Application::instance();
         app.restoreDefaultExceptionHandler();
@@ -181,6 +286,9 @@ void openRegister(uint32_t, bool modal) {
         list->ShowModal();
     }
     delete list;
+    // LibExit ran inside this window's loop: once no window of the module runs one, nothing of the
+    // module is left on the stack and the shared objects go.
+    if (g_releasePending && !innermostModal()) finishRelease();
 }
 
 void libExit() {
@@ -189,14 +297,17 @@ void libExit() {
         return;
     }
     refuseAfterExit("LibExit");
-    freeShared(F_PesquisaGlobal);
-    freeShared(F_PesquisaGlobal2);
-    freeShared(F_PesquisaGlobal5);
-    // The handler must not outlive the dialog it points to.
-    Application::instance().restoreDefaultExceptionHandler();
-    freeShared(F_Erro);
-    freeShared(DataModule_Library);
     g_state = State::Released;
+    const int running = modalCount();
+    if (running == 0) {
+        freeSharedObjects();
+        return;
+    }
+    // Called from inside the module's modal loops: they are ended first (see closingStep).
+    g_releasePending = true;
+    g_releaseLevel = QThread::currentThread()->loopLevel() - running;
+    if (!g_closing) g_closing = new QObject();
+    QTimer::singleShot(0, g_closing.data(), closingStep);
 }
 
 }  // namespace module

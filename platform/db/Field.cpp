@@ -21,6 +21,28 @@ QDateTime parseUserDateTime(const QString& s) {
     }
     return {};
 }
+// A whole number written in decimal digits (a sign, digits, and only zeros after a decimal point),
+// its digits without leading zeros; empty when the text is not one.
+QString wholeDigits(const QString& text) {
+    const QString t = text.trimmed();
+    qsizetype i = 0;
+    const bool negative = i < t.size() && t[i] == u'-';
+    if (i < t.size() && (t[i] == u'-' || t[i] == u'+')) ++i;
+    const qsizetype start = i;
+    while (i < t.size() && t[i].isDigit() && t[i].unicode() < 128) ++i;
+    if (i == start) return {};
+    QString digits = t.mid(start, i - start);
+    if (i < t.size() && t[i] == u'.')
+        for (++i; i < t.size(); ++i)
+            if (t[i] != u'0') return {};
+    if (i != t.size()) return {};
+    while (digits.size() > 1 && digits.startsWith(u'0')) digits.remove(0, 1);
+    return negative && digits != QLatin1String("0") ? u'-' + digits : digits;
+}
+// Whether a double is a whole number that a 64-bit integer holds (casting any other is undefined).
+bool fitsInt64(double d) {
+    return std::isfinite(d) && d == std::trunc(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0;
+}
 bool parseNumber(QString s, double* out) {
     s = s.trimmed();
     if (!s.contains(u'.')) s.replace(u',', u'.');
@@ -50,11 +72,23 @@ QVariant Field::convert(const QVariant& raw) const {
                 bool ok = false;
                 const qint64 v = raw.toString().trimmed().toLongLong(&ok);
                 if (ok) return QVariant(v);
+                // A whole number beyond 64 bits (a NUMBER(20) of the server) stays exact, as its digits.
+                const QString digits = wholeDigits(raw.toString());
+                if (!digits.isEmpty()) return QVariant(digits);
                 double d = 0;
-                if (parseNumber(raw.toString(), &d) && d == std::trunc(d)) return QVariant(qint64(d));
-                throw Error(QStringLiteral("'%1' is not a valid integer value").arg(raw.toString()));
+                if (parseNumber(raw.toString(), &d) && fitsInt64(d) && std::fabs(d) <= 9007199254740992.0)
+                    return QVariant(qint64(d));
+                throw Error(
+                    QStringLiteral("'%1' is not a valid integer value (column %2)").arg(raw.toString(), m_name));
             }
-            if (raw.typeId() == QMetaType::Double) return QVariant(qint64(std::llround(raw.toDouble())));
+            if (raw.typeId() == QMetaType::Double) {
+                const double d = raw.toDouble();
+                if (!std::isfinite(d) || !fitsInt64(std::round(d)))
+                    throw Error(
+                        QStringLiteral("Column %1 holds %2, a number beyond 64 bits that cannot be read exactly")
+                            .arg(m_name, QString::number(d, 'g', 17)));
+                return QVariant(qint64(std::llround(d)));
+            }
             return QVariant(raw.toLongLong());
         }
         case FieldType::Float: {
@@ -62,7 +96,8 @@ QVariant Field::convert(const QVariant& raw) const {
             if (raw.typeId() == QMetaType::QString) {
                 double d = 0;
                 if (!parseNumber(raw.toString(), &d))
-                    throw Error(QStringLiteral("'%1' is not a valid floating point value").arg(raw.toString()));
+                    throw Error(QStringLiteral("'%1' is not a valid floating point value (column %2)")
+                                    .arg(raw.toString(), m_name));
                 return QVariant(d);
             }
             return QVariant(raw.toDouble());
@@ -77,7 +112,9 @@ QVariant Field::convert(const QVariant& raw) const {
                 dt = QDateTime(raw.toDate(), QTime(0, 0), Qt::UTC);
             else
                 dt = parseUserDateTime(raw.toString());
-            if (!dt.isValid()) throw Error(QStringLiteral("'%1' is not a valid date and time").arg(raw.toString()));
+            if (!dt.isValid())
+                throw Error(
+                    QStringLiteral("'%1' is not a valid date and time (column %2)").arg(raw.toString(), m_name));
             if (m_type == FieldType::Date) dt.setTime(QTime(0, 0));
             return QVariant(dt);
         }
@@ -144,10 +181,20 @@ qint64 Field::asInteger() const {
     if (v.typeId() == QMetaType::QString) {
         bool ok = false;
         const qint64 r = v.toString().trimmed().toLongLong(&ok);
-        if (!ok) throw Error(QStringLiteral("'%1' is not a valid integer value").arg(v.toString()));
+        if (!ok) {
+            if (!wholeDigits(v.toString()).isEmpty())
+                throw Error(QStringLiteral("Column %1 holds %2, a number beyond 64 bits").arg(m_name, v.toString()));
+            throw Error(QStringLiteral("'%1' is not a valid integer value (column %2)").arg(v.toString(), m_name));
+        }
         return r;
     }
-    if (v.typeId() == QMetaType::Double) return std::llround(v.toDouble());
+    if (v.typeId() == QMetaType::Double) {
+        const double d = v.toDouble();
+        if (!fitsInt64(std::round(d)))
+            throw Error(QStringLiteral("Column %1 holds %2, a number beyond 64 bits that cannot be read exactly")
+                            .arg(m_name, QString::number(d, 'g', 17)));
+        return std::llround(d);
+    }
     if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QByteArray)
         throw Error(QStringLiteral("Field '%1' cannot be read as an integer").arg(m_name));
     return v.toLongLong();
@@ -159,7 +206,8 @@ double Field::asFloat() const {
     if (v.typeId() == QMetaType::QString) {
         double d = 0;
         if (!parseNumber(v.toString(), &d))
-            throw Error(QStringLiteral("'%1' is not a valid floating point value").arg(v.toString()));
+            throw Error(
+                QStringLiteral("'%1' is not a valid floating point value (column %2)").arg(v.toString(), m_name));
         return d;
     }
     if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QByteArray)
@@ -172,7 +220,8 @@ QDateTime Field::asDateTime() const {
     if (db::isNull(v)) return {};
     if (v.typeId() == QMetaType::QDateTime) return v.toDateTime();
     const QDateTime dt = parseUserDateTime(v.toString());
-    if (!dt.isValid()) throw Error(QStringLiteral("'%1' is not a valid date and time").arg(v.toString()));
+    if (!dt.isValid())
+        throw Error(QStringLiteral("'%1' is not a valid date and time (column %2)").arg(v.toString(), m_name));
     return dt;
 }
 

@@ -4,6 +4,7 @@
 #include <QScopeGuard>
 #include <cmath>
 
+#include "platform/core/Exceptions.h"
 #include "platform/core/FormatSettings.h"
 #include "platform/report/Report.h"
 
@@ -108,7 +109,9 @@ std::vector<ReportLayout::Cell> ReportLayout::cellsOf(ReportBand* band, double* 
                 }
                 const double needed = c.lines.size() * c.lineHeight;
                 if (needed > c.rect.height()) c.rect.setHeight(needed);
-                c.stretches = e->kind() == ElementKind::Memo;
+                // Every wrapped text (a memo, a data text or a label with word wrap) goes on over the
+                // next pages when it is taller than what is left, so that each of its lines lands on one.
+                c.stretches = true;
             } else {
                 c.lines = {e->autoSize ? text : m_metrics.fit(f, text, c.rect.width())};
             }
@@ -202,6 +205,12 @@ void ReportLayout::place(ReportBand* band, double y, double height, const std::v
     }
 }
 
+double ReportLayout::fixedPart(const ReportBand* band, const std::vector<Cell>& cells) {
+    double fixed = band->height;
+    for (const Cell& c : cells) fixed = std::max(fixed, c.stretches ? c.rect.top() + c.lineHeight : c.rect.bottom());
+    return fixed;
+}
+
 void ReportLayout::printBand(ReportBand* band) {
     if (band->beforePrint) band->beforePrint();
     double height = 0;
@@ -213,7 +222,16 @@ void ReportLayout::printBand(ReportBand* band) {
         if (detail) m_freshPage = false;
         return;
     }
-    if (!m_freshPage) {
+    // What cannot be continued (the band's own height, texts that do not wrap, the first line of each
+    // wrapped text) must fit on a page below its headers, or no page could hold it.
+    const double fixed = fixedPart(band, cells);
+    if (fixed > m_bottom - m_bodyTop)
+        throw Error(QStringLiteral("The report's band %1 cannot fit on a page: it needs %2 of the %3 that the page "
+                                   "leaves below its headers and above its footer")
+                        .arg(band->name())
+                        .arg(fixed, 0, 'f', 1)
+                        .arg(std::max(0.0, m_bottom - m_bodyTop), 0, 'f', 1));
+    if (!m_freshPage || m_y + fixed > m_bottom) {
         endPage();
         newPage();
         if (m_y + height <= m_bottom) {
@@ -223,17 +241,19 @@ void ReportLayout::printBand(ReportBand* band) {
             return;
         }
     }
-    // Taller than a whole page: what fits prints here, the stretching memos go on over the next pages.
+    // Taller than a whole page: what fits prints here, the wrapped texts go on over the next pages.
     bool first = true;
     for (;;) {
         const double room = m_bottom - m_y;
         double need = first ? height : 0;
-        for (const Cell& c : cells)
-            if (c.stretches) need = std::max(need, c.rect.top() + c.lines.size() * c.lineHeight);
+        if (!first)
+            for (const Cell& c : cells)
+                if (c.stretches && !c.lines.isEmpty())
+                    need = std::max(need, c.rect.top() + c.lines.size() * c.lineHeight);
         if (need <= room || need <= 0) {
             std::vector<Cell> rest;
             for (const Cell& c : cells)
-                if (first || c.stretches) rest.push_back(c);
+                if (first || (c.stretches && !c.lines.isEmpty())) rest.push_back(c);
             for (Cell& c : rest)
                 if (c.stretches) c.rect.setHeight(c.lines.size() * c.lineHeight);
             place(band, m_y, std::max(need, 0.0), rest, true);
@@ -247,6 +267,8 @@ void ReportLayout::printBand(ReportBand* band) {
                 if (first) part.push_back(c);
                 continue;
             }
+            if (c.lines.isEmpty()) continue;
+            // At least one line fits: the band's first line was checked against the page above.
             const qsizetype fits = std::max<qsizetype>(1, qsizetype(std::floor((room - c.rect.top()) / c.lineHeight)));
             Cell piece = c;
             piece.lines = c.lines.mid(0, fits);
@@ -257,46 +279,103 @@ void ReportLayout::printBand(ReportBand* band) {
         }
         place(band, m_y, room, part, true);
         first = false;
+        bool more = false;
+        for (const Cell& c : cells) more = more || (c.stretches && !c.lines.isEmpty());
+        if (!more) {  // the last lines filled this page exactly: no page of nothing after it
+            m_y = m_bottom;
+            m_freshPage = false;
+            return;
+        }
         endPage();
         newPage();
     }
 }
 
 void ReportLayout::newPage() {
+    if (qsizetype(m_model.pages.size()) >= kMaxPages)
+        throw Error(QStringLiteral("The report would have more than %1 pages; print fewer rows").arg(kMaxPages));
     m_model.pages.emplace_back();
     m_page = &m_model.pages.back();
     m_y = m_top;
     m_freshPage = true;
+    // A page footer keeps its height, or more where an element of it reaches further down (its
+    // wrapped texts keep their first line there; see endPage).
     double footer = 0;
-    for (ReportBand* b : bandsOf(m_report, BandKind::PageFooter)) footer += b->height;
-    m_bottom = m_model.paper.height() - m_report.margins.bottom() - footer;
-    for (ReportBand* b : bandsOf(m_report, BandKind::PageHeader)) {
+    for (ReportBand* b : bandsOf(m_report, BandKind::PageFooter)) {
         double h = 0;
-        if (b->beforePrint) b->beforePrint();
-        auto cells = cellsOf(b, &h);
-        place(b, m_y, h, cells, true);
-        m_y += h;
+        footer += std::max(b->height, fixedPart(b, cellsOf(b, &h)));
+    }
+    m_bottom = m_model.paper.height() - m_report.margins.bottom() - footer;
+    // The page's own bands: they repeat on every page, so together they must leave room for a line.
+    struct PageBand {
+        ReportBand* band;
+        std::vector<Cell> cells;
+        double height = 0;
+    };
+    double headers = 0;
+    std::vector<PageBand> pageBands;
+    for (BandKind kind : {BandKind::PageHeader, BandKind::ColumnHeader})
+        for (ReportBand* b : bandsOf(m_report, kind)) {
+            PageBand pb{b, {}, 0};
+            if (b->beforePrint) b->beforePrint();
+            pb.cells = cellsOf(b, &pb.height);
+            headers += pb.height;
+            pageBands.push_back(std::move(pb));
+        }
+    m_bodyTop = m_y + headers;
+    if (m_bodyTop + m_model.lineHeight > m_bottom)
+        throw Error(QStringLiteral("The report's page bands (%1 of headers and %2 of footer) leave no room for its "
+                                   "lines on a page of %3")
+                        .arg(headers, 0, 'f', 1)
+                        .arg(footer, 0, 'f', 1)
+                        .arg(m_model.paper.height(), 0, 'f', 1));
+    for (const PageBand& pb : pageBands) {
+        if (pb.band->kind() != BandKind::PageHeader) continue;
+        place(pb.band, m_y, pb.height, pb.cells, true);
+        m_y += pb.height;
     }
     if (m_model.pages.size() == 1)
         for (ReportBand* b : bandsOf(m_report, BandKind::ReportHeader)) printBand(b);
-    for (ReportBand* b : bandsOf(m_report, BandKind::ColumnHeader)) {
-        double h = 0;
-        if (b->beforePrint) b->beforePrint();
-        auto cells = cellsOf(b, &h);
-        place(b, m_y, h, cells, true);
-        m_y += h;
+    for (const PageBand& pb : pageBands) {
+        if (pb.band->kind() != BandKind::ColumnHeader) continue;
+        place(pb.band, m_y, pb.height, pb.cells, true);
+        m_y += pb.height;
     }
     m_freshPage = true;
 }
 
 void ReportLayout::endPage() {
     double y = m_bottom;
+    const double paperBottom = m_model.paper.height() - m_report.margins.bottom();
     for (ReportBand* b : bandsOf(m_report, BandKind::PageFooter)) {
         double h = 0;
         if (b->beforePrint) b->beforePrint();
         auto cells = cellsOf(b, &h);
+        // A footer cannot go on to another page: its wrapped texts keep the lines that fit above the
+        // bottom margin, the last of them ending in an ellipsis.
+        for (Cell& c : cells) {
+            if (c.lines.isEmpty() || c.lineHeight <= 0) continue;
+            const double avail = paperBottom - y - c.rect.top();
+            if (c.lines.size() < 2) {
+                if (c.stretches && c.rect.height() > avail) c.rect.setHeight(std::max(avail, c.lineHeight));
+                continue;
+            }
+            const qsizetype fits = std::max<qsizetype>(1, qsizetype(std::floor(avail / c.lineHeight)));
+            if (fits >= c.lines.size()) {
+                if (c.rect.height() > avail) c.rect.setHeight(c.lines.size() * c.lineHeight);
+                continue;
+            }
+            c.lines = c.lines.mid(0, fits);
+            const QFont& f = fontOf(c.element);
+            const QString ellipsis(QChar(0x2026));
+            QString last = m_metrics.fit(f, c.lines.last() + ellipsis, c.rect.width());
+            if (!last.endsWith(ellipsis))
+                last = m_metrics.fit(f, c.lines.last(), c.rect.width() - m_metrics.width(f, ellipsis)) + ellipsis;
+            c.lines.last() = last;
+            c.rect.setHeight(fits * c.lineHeight);
+        }
         place(b, y, b->height, cells, true);
-        y += b->height;
+        y += std::max(b->height, fixedPart(b, cells));
     }
 }
 

@@ -15,6 +15,11 @@ class ReportBand;
 
 class ReportLayout {
 public:
+    // The work budget of a layout: rows and texts come from outside, so a report is refused (with
+    // orvex::Error) beyond this many pages (a listing of 1,000,000 rows takes about 18,600). Bands
+    // that cannot fit on a page are refused as well.
+    static constexpr int kMaxPages = 50000;
+
     explicit ReportLayout(Report& report);
     PageModel run();
 
@@ -31,6 +36,9 @@ private:
     void newPage();
     void endPage();
     void printBand(ReportBand* band);
+    // What of a band cannot go on to the next page: its height, its texts that do not wrap, and the
+    // first line of each wrapped text.
+    static double fixedPart(const ReportBand* band, const std::vector<Cell>& cells);
     std::vector<Cell> cellsOf(ReportBand* band, double* height);
     void place(ReportBand* band, double y, double height, const std::vector<Cell>& cells, bool bandItems);
     QString textOf(const ReportElement* e);
@@ -44,6 +52,7 @@ private:
     PageModel m_model;
     double m_bandWidth = 0, m_left = 0, m_top = 0, m_bottom = 0;
     double m_y = 0;
+    double m_bodyTop = 0;     // where the page's own headers end
     QDateTime m_now;          // one moment of emission for every page
     bool m_freshPage = true;  // no detail printed on this page yet
     ReportPage* m_page = nullptr;

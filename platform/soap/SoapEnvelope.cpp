@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimeZone>
 #include <QXmlStreamReader>
 #include <cmath>
@@ -22,14 +23,33 @@ bool isLatin1(const QString& encoding) {
     return e == QLatin1String("iso-8859-1") || e == QLatin1String("latin1") || e == QLatin1String("latin-1");
 }
 
+// Throws when the text holds a character XML 1.0 cannot carry: a control character, U+FFFE,
+// U+FFFF or half of a surrogate pair (a pair, a character beyond U+FFFF, is fine).
+void checkXmlChars(const QString& s) {
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t u = s[i].unicode();
+        if (u < 0x20 && u != 0x9 && u != 0xA && u != 0xD)
+            throw Error(QStringLiteral("Text with a control character (code %1) cannot be sent in XML").arg(int(u)));
+        if (u == 0xFFFE || u == 0xFFFF)
+            throw Error(QStringLiteral("Text with the non-character U+%1 cannot be sent in XML")
+                            .arg(QString::number(int(u), 16).toUpper()));
+        if (QChar::isHighSurrogate(u) && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode())) {
+            ++i;
+            continue;
+        }
+        if (QChar::isSurrogate(u))
+            throw Error(QStringLiteral("Text with an unpaired surrogate (U+%1) cannot be sent in XML")
+                            .arg(QString::number(int(u), 16).toUpper()));
+    }
+}
+
 // Text and attribute values; characters XML 1.0 cannot carry are refused.
 QString escaped(const QString& s) {
+    checkXmlChars(s);
     QString out;
     out.reserve(s.size());
     for (const QChar c : s) {
         const char16_t u = c.unicode();
-        if (u < 0x20 && u != 0x9 && u != 0xA && u != 0xD)
-            throw Error(QStringLiteral("Text with a control character (code %1) cannot be sent in XML").arg(int(u)));
         switch (u) {
             case '&':
                 out += QLatin1String("&amp;");
@@ -75,9 +95,10 @@ qint64 integerOf(const QString& type, const QVariant& v, qint64 lo, qint64 hi) {
     bool ok = false;
     qint64 n = 0;
     if (v.typeId() == QMetaType::Double) {
+        // The range is checked on the double: casting one beyond 64 bits is undefined.
         const double d = v.toDouble();
-        ok = std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.2e18;
-        n = qint64(d);
+        ok = std::isfinite(d) && d == std::trunc(d) && d >= double(lo) && d <= double(hi) && std::fabs(d) < 9.2e18;
+        if (ok) n = qint64(d);
     } else if (v.typeId() == QMetaType::QString) {
         n = v.toString().trimmed().toLongLong(&ok);
     } else {
@@ -131,9 +152,12 @@ QString variantXsdType(const QVariant& v) {
     }
 }
 
-// Builds the body of a request.
+// Builds the body of a request. Its work budget: values nested at most kMaxDepth deep (a record
+// type that contains itself would otherwise be written without end).
 class Writer {
 public:
+    static constexpr int kMaxDepth = 64;
+
     Writer(const InvokableInterface& iface) : m_iface(iface), m_rpc(iface.style == Style::Rpc) {}
 
     QString out;
@@ -161,6 +185,11 @@ private:
     // One element. In document style, elementNs is the namespace the element is qualified in.
     void value(const QString& name, const QString& type, const QVariant& v, const QString& elementNs,
                const QString& path, const QString& itemName = {}) {
+        if (m_depth >= kMaxDepth)
+            throw Error(
+                QStringLiteral("%1: values nested deeper than %2 levels cannot be sent").arg(path).arg(kMaxDepth));
+        ++m_depth;
+        const auto leave = qScopeGuard([this] { --m_depth; });
         QString open = name;
         if (!m_rpc && elementNs != m_defaultNs) open += QStringLiteral(" xmlns=\"%1\"").arg(escaped(elementNs));
         const QString savedNs = m_defaultNs;
@@ -186,6 +215,11 @@ private:
         if (t == QLatin1String("variant")) t = variantXsdType(v);
         QString text;
         if (t == QLatin1String("xml")) {
+            try {
+                if (v.isValid()) checkXmlChars(v.toString());
+            } catch (const Error& e) {
+                throw Error(QStringLiteral("%1: %2").arg(path, e.message()));
+            }
             text = v.isValid() ? wellFormed(v.toString(), path) : QString();
             out += QStringLiteral("<%1>%2</%3>").arg(open, text, name);
             return;
@@ -283,6 +317,7 @@ private:
     const InvokableInterface& m_iface;
     bool m_rpc;
     int m_prefixes = 0;
+    int m_depth = 0;
     QString m_defaultNs;
 };
 
@@ -337,12 +372,58 @@ std::unique_ptr<Node> parse(const QByteArray& data) {
     return root;
 }
 
+// Decodes the body into the registered types. An element that references another (href="#id")
+// is decoded once per type and shared, and the work of one answer is bounded: every value counted
+// with what it holds, shared or not, at most kWorkPerNode per element of the answer. Beyond it the
+// answer is refused as unreadable (an answer whose references nest repeats its elements K^depth
+// times).
 class Reader {
 public:
-    Reader(const InvokableInterface& iface, const Node& body) : m_iface(iface) { index(body); }
+    static constexpr qint64 kWorkPerNode = 16;
+    static constexpr qint64 kWorkFloor = 4096;
 
-    QVariant decode(const Node& raw, const QString& type) const {
+    Reader(const InvokableInterface& iface, const Node& body) : m_iface(iface) {
+        index(body);
+        m_budget = kWorkFloor + kWorkPerNode * m_nodes;
+    }
+
+    QVariant decode(const Node& raw, const QString& type) {
+        qint64 size = 0;
+        return decode(raw, type, size);
+    }
+
+private:
+    struct Decoded {
+        QVariant value;
+        qint64 size = 1;  // values it stands for, itself included
+    };
+
+    void spend(qint64 n) {
+        m_work += n;
+        if (m_work > m_budget)
+            throw Error(QStringLiteral("The answer is too costly to read: its references repeat its elements "
+                                       "beyond %1 values (%2 per element)")
+                            .arg(m_budget)
+                            .arg(kWorkPerNode));
+    }
+
+    QVariant decode(const Node& raw, const QString& type, qint64& size) {
         const Node& n = follow(raw);
+        const auto key = qMakePair(&n, type);
+        if (const auto it = m_done.constFind(key); it != m_done.cend()) {
+            spend(it->size);
+            size = it->size;
+            return it->value;
+        }
+        spend(1);
+        Decoded d;
+        d.value = decodeNew(n, type, d.size);
+        m_done.insert(key, d);
+        size = d.size;
+        return d.value;
+    }
+
+    QVariant decodeNew(const Node& n, const QString& type, qint64& size) {
         if (n.xsiAttr("nil") == QLatin1String("true") || n.xsiAttr("nil") == QLatin1String("1")) return {};
         if (type == QLatin1String("xml")) return innerXml(n);
         if (type == QLatin1String("variant")) return variant(n);
@@ -350,16 +431,21 @@ public:
         const RemotableType* t = Registry::instance().type(type, m_iface.module);
         if (!t) throw Error(QStringLiteral("The type %1 is not registered").arg(type));
         if (t->kind == TypeKind::Text) return n.text;
+        qint64 part = 0;
         if (t->kind == TypeKind::List) {
             QVariantList items;
-            for (const auto& c : n.children) items << decode(*c, t->itemType);
+            for (const auto& c : n.children) {
+                items << decode(*c, t->itemType, part);
+                size += part;
+            }
             return items;
         }
         Record r(t->name);
         for (const auto& c : n.children)
             for (const FieldDecl& f : t->fields)
                 if (f.name == c->name) {
-                    r.set(f.name, decode(*c, f.type));
+                    r.set(f.name, decode(*c, f.type, part));
+                    size += part;
                     break;
                 }
         return QVariant::fromValue(r);
@@ -367,6 +453,7 @@ public:
 
 private:
     void index(const Node& n) {
+        ++m_nodes;
         const QString id = n.attr("id");
         if (!id.isEmpty()) m_ids.insert(id, &n);
         for (const auto& c : n.children) index(*c);
@@ -457,6 +544,8 @@ private:
 
     const InvokableInterface& m_iface;
     QHash<QString, const Node*> m_ids;
+    QHash<QPair<const Node*, QString>, Decoded> m_done;
+    qint64 m_nodes = 0, m_work = 0, m_budget = 0;
 };
 
 const Node* child(const Node& n, const char* name) {

@@ -1,7 +1,9 @@
 // Orders of host calls and user commands that once took the host down, cross-wired windows or
 // wrote rows nobody saved, each tried through the library loaded with dlopen.
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTimer>
@@ -279,6 +281,73 @@ TEST_F(LifecycleFaultsTest, AReconnectUnderAnOpenListAndEditorKeepsSortFilterCri
 
 // A host process with no display and no Qt application of its own: the entry point says so
 // instead of waiting on a window nobody can see.
+// A host shutting down: its timer calls LibExit while the module's editor runs modally (over the
+// modal list, or over a non-modal one, with the closing prompt open or not), and another unloads the
+// library a second later. The module's loops end, nothing typed is saved, ex_F_FormaPagamentoPDV
+// returns before the unload, and the host lives on (AddressSanitizer watches every step).
+TEST_F(LifecycleFaultsTest, LibExitDuringAModalEditorEndsTheModulesLoopsBeforeTheHostUnloads) {
+    struct Caso {
+        bool listaModal;
+        bool comPergunta;  // Sair pressed first: the closing prompt is open when LibExit comes
+    } casos[] = {{true, false}, {true, true}, {false, false}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(QString("modal %1, prompt %2").arg(c.listaModal).arg(c.comPergunta).toStdString());
+        if (!m.lib) {
+            m.load();
+            ASSERT_TRUE(m.lib) << dlerror();
+            m.dbSync(0, &host.handle, "LANGUAGE=1");
+        }
+        const auto before = host.rows();
+        bool libExitNoEditor = false, unloaded = false, openReturnedBeforeUnload = false;
+        QPointer<QWidget> editor;
+        // The host's timers: one drives the user, one calls LibExit from inside the editor's loop, one
+        // unloads a second later.
+        auto poll = std::make_shared<std::function<void()>>();
+        std::weak_ptr<std::function<void()>> self = poll;
+        *poll = [&, self] {
+            QWidget* ed = visibleWindow("F_FormaPagamentoPDVDetalhe");
+            if (!ed) {
+                if (QWidget* list = visibleWindow("F_FormaPagamentoPDV"); list && !editor)
+                    QTimer::singleShot(0, list, [list] { button(list, "B_Novo")->click(); });
+            } else if (!editor) {
+                editor = ed;
+                typeInto(ed->findChild<QLineEdit*>("dbedtDescricao"), "NAO SALVAR");
+                if (c.comPergunta) QTimer::singleShot(0, ed, [ed] { button(ed, "B_Sair")->click(); });
+                QTimer::singleShot(100, [&] {
+                    libExitNoEditor = editor && editor->isVisible();
+                    m.libExit();
+                    QTimer::singleShot(1000, [&] {
+                        unloaded = true;
+                        m.unload();
+                    });
+                });
+                return;
+            }
+            if (auto again = self.lock()) QTimer::singleShot(10, [again] { (*again)(); });
+        };
+        QTimer::singleShot(0, [poll] { (*poll)(); });
+        if (c.listaModal) {
+            m.open(0, true);
+        } else {
+            ASSERT_TRUE(openList());
+            QElapsedTimer t;
+            t.start();
+            while (!libExitNoEditor && t.elapsed() < 10000) QTest::qWait(10);
+        }
+        openReturnedBeforeUnload = !unloaded;
+        QElapsedTimer t;
+        t.start();
+        while (!unloaded && t.elapsed() < 10000) QTest::qWait(10);
+        EXPECT_TRUE(libExitNoEditor);
+        EXPECT_TRUE(openReturnedBeforeUnload);
+        EXPECT_TRUE(unloaded);
+        EXPECT_FALSE(m.lib);
+        EXPECT_EQ(host.rows(), before);  // nothing typed was saved
+        EXPECT_FALSE(visibleWindow("F_FormaPagamentoPDVDetalhe"));
+        EXPECT_FALSE(QApplication::activeModalWidget());
+    }
+}
+
 TEST(LifecycleNoDisplayTest, AHostWithoutADisplayGetsAClearError) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

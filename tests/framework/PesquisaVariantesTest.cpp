@@ -45,6 +45,20 @@ TEST(PesquisaSqlTest, SortTextSplitsWhereAndOrderBy) {
          "SELECT /* where */ A FROM (SELECT A FROM U WHERE A > 0 ORDER BY A) X\r\n order by \"A\""},
         // a double quote in a column name is doubled
         {"SELECT 1 \"a\"\"b\" FROM DUAL\r\n", "a\"b", "SELECT 1 \"a\"\"b\" FROM DUAL\r\n order by \"a\"\"b\""},
+        // keywords glued to what follows keep all of it
+        {"SELECT ID FROM T WHERE(ID > 1)\r\n", "ID", "SELECT ID FROM T  where (ID > 1) order by \"ID\""},
+        {"SELECT ID FROM T WHERE/* c */ID > 1\r\n", "ID", "SELECT ID FROM T  where /* c */ID > 1 order by \"ID\""},
+        {"SELECT ID FROM T ORDER BY\"ID\"\r\n", "ID", "SELECT ID FROM T "},
+        {"SELECT ID FROM T WHERE ID > 1ORDER BY ID\r\n", "ID", "SELECT ID FROM T  where ID > 1 order by \"ID\""},
+        {"SELECT X1ORDER FROM T\r\n", "X1ORDER", "SELECT X1ORDER FROM T\r\n order by \"X1ORDER\""},
+        // a condition or a head ending in a line comment: the sort goes on the next line, and a second
+        // click drops it again instead of appending another
+        {"SELECT ID FROM T WHERE ID > 1 -- c\r\n", "ID", "SELECT ID FROM T  where ID > 1 -- c\r\n order by \"ID\""},
+        {"SELECT ID FROM T  where ID > 1 -- c\r\n order by \"ID\"\r\n", "ID", "SELECT ID FROM T   where ID > 1 -- c"},
+        {"SELECT ID FROM T -- c\r\n", "ID", "SELECT ID FROM T -- c\r\n order by \"ID\""},
+        {"SELECT ID FROM T WHERE ID > 1 -- c\r\nORDER BY ID -- d\r\n", "X",
+         "SELECT ID FROM T  where ID > 1 -- c\r\n order by \"X\""},
+        {"SELECT '--' A FROM T WHERE ID > 1\r\n", "A", "SELECT '--' A FROM T  where ID > 1 order by \"A\""},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto);

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTimeZone>
+#include <QXmlStreamReader>
+#include <ctime>
 
 #include "module/ModuleLifecycle.h"
 #include "platform/core/Exceptions.h"
@@ -276,6 +278,15 @@ TEST_F(ChamadaServicoTest, ValuesInTheirXmlSchemaForms) {
         {"short", 40000, nullptr},
         {"unsignedByte", 255, "255"},
         {"unsignedByte", -1, nullptr},
+        // doubles beyond 64 bits are refused before any cast (no undefined behaviour)
+        {"int", 3.0, "3"},
+        {"int", 1e19, nullptr},
+        {"int", -1e300, nullptr},
+        {"short", 9.3e18, nullptr},
+        {"unsignedByte", 1e20, nullptr},
+        {"unsignedByte", -1e20, nullptr},
+        {"long", 9.3e18, nullptr},
+        {"long", -9.3e18, nullptr},
         {"double", 0.1, "0.1"},
         {"double", 1e300, "1E+300"},
         {"double", std::numeric_limits<double>::infinity(), "INF"},
@@ -336,6 +347,91 @@ TEST_F(ChamadaServicoTest, TheTransportKeepsItsRules) {
                      "<n:listaErrosResponse xmlns:n=\"urn:ATMWebSvr\"><return href=\"#1\"/></n:listaErrosResponse>"
                      "<s id=\"1\">sem erros</s></E:Body></E:Envelope>");
     EXPECT_EQ(r.result.toString(), "sem erros");
+}
+
+// An answer whose multi-references nest: K references to one element on each of four levels of
+// sgrRetornaReservasCliente's result (record, record, list of Table1, Table1's field).
+QByteArray multiReferencias(int k) {
+    QByteArray refs[4];
+    const char* const campos[4] = {"sgrRetornaReservasCliente", "Table", "Table1", "CDMONIT"};
+    for (int n = 0; n < 4; ++n)
+        for (int i = 0; i < k; ++i)
+            refs[n] += QByteArray("<") + campos[n] + " href=\"#r" + QByteArray::number(n) + "\"/>";
+    return "<E:Envelope xmlns:E=\"http://schemas.xmlsoap.org/soap/envelope/\"><E:Body>"
+           "<R:sgrRetornaReservasClienteResponse xmlns:R=\"http://www.ravex.com.br/SiviraFullWebService\">"
+           "<sgrRetornaReservasClienteResult>" +
+           refs[0] +
+           "</sgrRetornaReservasClienteResult></R:sgrRetornaReservasClienteResponse>"
+           "<m id=\"r0\">" +
+           refs[1] + "</m><m id=\"r1\">" + refs[2] + "</m><m id=\"r2\">" + refs[3] +
+           "</m><m id=\"r3\">x</m></E:Body></E:Envelope>";
+}
+
+TEST_F(ChamadaServicoTest, MultiReferencesAreDecodedOnceAndBoundedByTheAnswersSize) {
+    const InvokableInterface* ravex = nullptr;
+    for (const InvokableInterface& i : Registry::instance().interfaces())
+        if (i.module == "WSIntegracaoRavex" && i.operation("sgrRetornaReservasCliente") && i.style == Style::Document)
+            ravex = &i;
+    ASSERT_TRUE(ravex);
+    const Operation* op = ravex->operation("sgrRetornaReservasCliente");
+
+    // A few shared references are read, every one standing for the element it names.
+    const CallResult r = readResponse(*ravex, *op, multiReferencias(3));
+    const QVariantList tabela = r.result.value<Record>().record("sgrRetornaReservasCliente").list("Table");
+    ASSERT_EQ(tabela.size(), 3);
+    EXPECT_EQ(tabela[2].value<Record>().value("CDMONIT").toString(), "x");
+
+    // Many are refused as an unreadable answer (the failure the caller handles), at once: in CPU time
+    // (the machine may be busy), a small part of the 3.9 s that K = 48 took when every reference was
+    // decoded again.
+    for (const int k : {32, 48, 64, 400}) {
+        SCOPED_TRACE(k);
+        const std::clock_t antes = std::clock();
+        try {
+            readResponse(*ravex, *op, multiReferencias(k));
+            ADD_FAILURE() << "an answer repeating its elements K^4 times was read";
+        } catch (const orvex::Error& e) {
+            EXPECT_TRUE(e.message().contains("too costly")) << e.message().toStdString();
+        }
+        EXPECT_LT(double(std::clock() - antes) / CLOCKS_PER_SEC, 1.5);
+    }
+}
+
+TEST_F(ChamadaServicoTest, TextsXmlCannotCarryAreRefusedNamingTheParameter) {
+    const InvokableInterface* cep = Registry::instance().interface("WS_CEP", "ISDMCep");
+    const InvokableInterface* atm = Registry::instance().interface("U_AverbacaoSeguroATM", "ATMWebSvrPortType");
+    ASSERT_TRUE(cep && atm);
+    struct Caso {
+        QString texto;
+        bool aceito;
+    };
+    const Caso casos[] = {
+        {QString(QChar(0xFFFE)), false},
+        {QStringLiteral("a") + QChar(0xFFFF), false},
+        {QString(QChar(0xD800)) + "x", false},             // a high surrogate alone
+        {"x" + QString(QChar(0xDC00)), false},             // a low surrogate alone
+        {QString(QChar(0xD800)), false},                   // at the end
+        {QString::fromUtf8("\xF0\x9F\x98\x80 ok"), true},  // a pair: a character beyond U+FFFF
+        {QString(QChar(0xFFFD)), true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.texto.toUcs4().value(0));
+        for (const auto& [iface, operacao, args, nome] :
+             {std::tuple{cep, "ConsultaCep", QVariantList{"h", c.texto, "i"}, "cep"},
+              std::tuple{atm, "averbaCTe", QVariantList{"u", "s", c.texto, "<x/>"}, "codatm"},
+              std::tuple{atm, "averbaCTe", QVariantList{"u", "s", "1", "<x>" + c.texto + "</x>"}, "xmlCTe"}}) {
+            try {
+                const QByteArray req = buildRequest(*iface, *iface->operation(operacao), args);
+                EXPECT_TRUE(c.aceito) << req.toStdString();
+                QXmlStreamReader xml(req);
+                while (!xml.atEnd()) xml.readNext();
+                EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+            } catch (const orvex::Error& e) {
+                EXPECT_FALSE(c.aceito) << e.message().toStdString();
+                EXPECT_TRUE(e.message().startsWith(QString(nome) + ":")) << e.message().toStdString();
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -194,4 +194,54 @@ TEST_F(MapeamentoTest, ARowThatDoesNotFitIsRefusedNamingTheColumn) {
     EXPECT_THROW(DadosParaJSON(q, uma), orvex::Error);
 }
 
+TEST_F(MapeamentoTest, NumbersAreCarriedExactlyInTheFormOfTheirTipoOrRefusedNamingTheColumn) {
+    struct Caso {
+        const char* valor;  // the column V's expression
+        uint8_t tipo;
+        const char* json;  // the property's compact JSON, nullptr: refused naming V
+    } casos[] = {
+        {"9007199254740993", 2, "9007199254740993"},
+        {"9223372036854775807", 2, "9223372036854775807"},
+        {"'9007199254740993'", 2, "9007199254740993"},
+        {"'007'", 2, "7"},
+        {"'1e3'", 2, "1000"},
+        {"'99999999999999999999'", 2, nullptr},
+        {"9007199254740992.0", 2, nullptr},  // a double at 2^53 may stand for its neighbour
+        {"2.5", 2, nullptr},
+        {"'12345678901234567.89'", 6, "\"12345678901234567,89\""},
+        {"9223372036854775807", 6, "\"9223372036854775807,00\""},
+        {"12345678901234567.89", 6, nullptr},  // a floating value that cannot hold the cents
+        {"123.45", 6, "\"123,45\""},
+        {"'-0.10'", 6, "\"-0,10\""},
+        {"-0.001", 6, "\"0,00\""},
+        {"0.125", 6, "\"0,13\""},
+        {"'1.005'", 6, nullptr},  // a fraction of a cent written in the text would be lost
+        {"'1,5'", 6, nullptr},
+        {"2.5", 0, "\"2,5\""},  // text properties carry numbers in the amounts' form
+        {"-0.5", 0, "\"-0,5\""},
+        {"9007199254740993", 0, "\"9007199254740993\""},
+        {"'2.5'", 0, "\"2.5\""},             // a text column stays as written
+        {"9007199254740993.0", 0, nullptr},  // a double beyond 2^53 may stand for its neighbour
+    };
+    orvex::db::Query q;
+    q.setDatabaseName("Data_Base");
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.valor) + " Tipo " + std::to_string(c.tipo));
+        TDeDadosParaJSON entrada("V", "P", c.tipo);
+        TListaMapeamento uma;
+        uma.Add("V", &entrada);
+        q.setSql({QStringLiteral("SELECT %1 V FROM DUAL").arg(QLatin1String(c.valor))});
+        q.open();
+        try {
+            const QJsonObject json = DadosParaJSON(q, uma);
+            const QByteArray texto = QJsonDocument(json).toJson(QJsonDocument::Compact);
+            EXPECT_EQ(texto, c.json ? QByteArray("{\"P\":") + c.json + "}" : QByteArray("(refused)"));
+        } catch (const orvex::Error& e) {
+            EXPECT_EQ(c.json, nullptr) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains("column V")) << e.message().toStdString();
+        }
+        q.close();
+    }
+}
+
 }  // namespace
