@@ -11,6 +11,7 @@
 #include "framework/C_PesquisaGlobal5.h"
 #include "framework/PesquisaSql.h"
 #include "tests/framework/ContaTesteRegister.h"
+#include "tests/support/DialogSequence.h"
 #include "tests/support/ModalHelper.h"
 #include "tests/support/ModuleFixture.h"
 #include "tests/support/TestDatabase.h"
@@ -101,8 +102,7 @@ public:
         ModuleFixture::TearDown();
     }
     static QWidget* foco() { return QApplication::focusWidget(); }
-    // What a window manager does when a dialog closes: the window under it has the keyboard again.
-    static void devolveTeclado(QWidget* janela) { QApplication::setActiveWindow(janela); }
+    WindowManager windowManager;  // when a dialog closes, the window under it has the keyboard again
     static int linhas(TF_PesquisaBase* d) { return d->Query->active() ? d->Query->recordCount() : -1; }
     static QString coluna(TF_PesquisaBase* d, int c) {
         QStringList v;
@@ -168,7 +168,6 @@ TEST_F(RegistroTest, BothDialogsFromTheRegisterWithTheKeyboard) {
             },
             ed);
         QTest::keyClick(ed->dbedtEspecie, Qt::Key_F3);
-        devolveTeclado(ed);
         QTest::keyClick(ed->dbedtEspecie, Qt::Key_Tab);
 
         // Variant 1: the caller's own query; every row with the empty word, then the word's rows.
@@ -194,7 +193,6 @@ TEST_F(RegistroTest, BothDialogsFromTheRegisterWithTheKeyboard) {
             },
             ed);
         QTest::keyClick(ed->dbedtTipoBaixa, Qt::Key_F3);
-        devolveTeclado(ed);
         QTest::keyClick(ed, Qt::Key_S, Qt::ControlModifier);
     });
     QTest::keyClick(lista->Grid, Qt::Key_Insert);
@@ -226,7 +224,6 @@ TEST_F(RegistroTest, Variant1CancelKeepsTheRowAndEscActsOnlyInTheGrid) {
             },
             ed);
         QTest::keyClick(ed->dbedtTipoBaixa, Qt::Key_F3);  // the first row: DEPÓSITO BANCÁRIO
-        devolveTeclado(ed);
         onNextModal(
             [&](QWidget*) {
                 TF_PesquisaGlobal* d1 = F_PesquisaGlobal;
@@ -241,7 +238,6 @@ TEST_F(RegistroTest, Variant1CancelKeepsTheRowAndEscActsOnlyInTheGrid) {
             },
             ed);
         QTest::keyClick(ed->dbedtTipoBaixa, Qt::Key_F3);
-        devolveTeclado(ed);
         depoisDoCancelamento = F_PesquisaGlobal->ValoresRegistro;
         QTest::keyClick(ed, Qt::Key_S, Qt::ControlModifier);
     });
