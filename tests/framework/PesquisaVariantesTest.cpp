@@ -11,7 +11,6 @@
 #include "framework/C_PesquisaGlobal5.h"
 #include "framework/PesquisaSql.h"
 #include "tests/framework/ContaTesteRegister.h"
-#include "tests/support/DialogSequence.h"
 #include "tests/support/ModalHelper.h"
 #include "tests/support/ModuleFixture.h"
 #include "tests/support/TestDatabase.h"
@@ -102,7 +101,8 @@ public:
         ModuleFixture::TearDown();
     }
     static QWidget* foco() { return QApplication::focusWidget(); }
-    WindowManager windowManager;  // when a dialog closes, the window under it has the keyboard again
+    // What a window manager does when a dialog closes: the window under it has the keyboard again.
+    static void devolveTeclado(QWidget* janela) { QApplication::setActiveWindow(janela); }
     static int linhas(TF_PesquisaBase* d) { return d->Query->active() ? d->Query->recordCount() : -1; }
     static QString coluna(TF_PesquisaBase* d, int c) {
         QStringList v;
@@ -168,6 +168,7 @@ TEST_F(RegistroTest, BothDialogsFromTheRegisterWithTheKeyboard) {
             },
             ed);
         QTest::keyClick(ed->dbedtEspecie, Qt::Key_F3);
+        devolveTeclado(ed);
         QTest::keyClick(ed->dbedtEspecie, Qt::Key_Tab);
 
         // Variant 1: the caller's own query; every row with the empty word, then the word's rows.
@@ -193,6 +194,7 @@ TEST_F(RegistroTest, BothDialogsFromTheRegisterWithTheKeyboard) {
             },
             ed);
         QTest::keyClick(ed->dbedtTipoBaixa, Qt::Key_F3);
+        devolveTeclado(ed);
         QTest::keyClick(ed, Qt::Key_S, Qt::ControlModifier);
     });
     QTest::keyClick(lista->Grid, Qt::Key_Insert);
@@ -224,6 +226,7 @@ TEST_F(RegistroTest, Variant1CancelKeepsTheRowAndEscActsOnlyInTheGrid) {
             },
             ed);
         QTest::keyClick(ed->dbedtTipoBaixa, Qt::Key_F3);  // the first row: DEPÓSITO BANCÁRIO
+        devolveTeclado(ed);
         onNextModal(
             [&](QWidget*) {
                 TF_PesquisaGlobal* d1 = F_PesquisaGlobal;
@@ -238,6 +241,7 @@ TEST_F(RegistroTest, Variant1CancelKeepsTheRowAndEscActsOnlyInTheGrid) {
             },
             ed);
         QTest::keyClick(ed->dbedtTipoBaixa, Qt::Key_F3);
+        devolveTeclado(ed);
         depoisDoCancelamento = F_PesquisaGlobal->ValoresRegistro;
         QTest::keyClick(ed, Qt::Key_S, Qt::ControlModifier);
     });
