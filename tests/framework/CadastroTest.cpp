@@ -170,6 +170,20 @@ TEST_F(CadastroTest, NumbersAreShownAndReadInTheUsersLocale) {
     lista.MainTable->cancel();
 }
 
+// A description's size holds a new record's edit shorter than its column.
+TEST_F(CadastroTest, AnEditTakesTheDescriptionsSizeWithinTheColumns) {
+    DescricaoCadastro d = bandeiras();
+    d.campos[0].Tamanho(3);
+    TF_Cadastro lista(d, "grdBandeiras");
+    lista.Show();
+    auto* desc = static_cast<QLineEdit*>(static_cast<TF_CadastroDetalhe*>(lista.Editor())->Controle("DESCRICAO"));
+    lista.MainTable->insert();
+    EXPECT_EQ(desc->maxLength(), 40);  // VARCHAR2(40)
+    QTest::keyClicks(desc, "ELOS");
+    EXPECT_EQ(desc->text(), "ELO");
+    lista.MainTable->cancel();
+}
+
 TEST(ToolBandTest, AButtonGoesWhereItIsAskedFor) {
     QWidget w;
     orvex::ui::ToolBand band(&w);
