@@ -109,12 +109,18 @@ void TF_Cadastro::AntesDeExcluir() {
     }
 }
 
+// Required fields first, in the editor's order, then the rules: the first that fails is told, the
+// save refused and the focus put on its field.
 void TF_Cadastro::AntesDeGravar() {
-    for (const auto& r : Descricao.regras) {
-        if (!r.falha || !r.falha(*MainTable)) continue;
-        orvex::ui::messageDlg(r.mensagem, orvex::ui::MsgType::Warning, orvex::ui::Btn::OK);
-        if (auto* ed = dynamic_cast<TF_CadastroDetalhe*>(m_editor.data()))
-            if (QWidget* w = ed->Controle(r.campo); w && w->isEnabled()) w->setFocus();
-        throw orvex::Abort();
-    }
+    for (const auto& c : Descricao.campos)
+        if (!c.mensagemObrigatorio.isEmpty() && c.Vazio(*MainTable)) Recusa(c.mensagemObrigatorio, c.campo);
+    for (const auto& r : Descricao.regras)
+        if (r.falha && r.falha(*MainTable)) Recusa(r.mensagem, r.campo);
+}
+
+void TF_Cadastro::Recusa(const QString& mensagem, const QString& campo) {
+    orvex::ui::messageDlg(mensagem, orvex::ui::MsgType::Warning, orvex::ui::Btn::OK);
+    if (auto* ed = dynamic_cast<TF_CadastroDetalhe*>(m_editor.data()))
+        if (QWidget* w = ed->Controle(campo); w && w->isEnabled()) w->setFocus();
+    throw orvex::Abort();
 }

@@ -35,7 +35,7 @@ public:
     void B_ExcluiClick() override;
     void GradeDblClick();
 
-    // The insert defaults, the delete refusal and the save rules of the description.
+    // The insert defaults, the delete refusal, and the required fields and save rules of the description.
     void AposInserir();
     void AntesDeExcluir();
     void AntesDeGravar();
@@ -45,5 +45,6 @@ protected:
     virtual bool OperacaoPermitida() { return true; }
 
 private:
+    [[noreturn]] void Recusa(const QString& mensagem, const QString& campo);
     QPointer<TF_DetailGrid5> m_editor;
 };

@@ -1,6 +1,7 @@
 #include "framework/C_CadastroDetalhe5.h"
 
 #include <QGridLayout>
+#include <QRegularExpressionValidator>
 
 #include "dbroutines/U_RotinasBanco.h"
 #include "framework/C_EntryGrid5.h"
@@ -32,12 +33,15 @@ TF_CadastroDetalhe::TF_CadastroDetalhe(const DescricaoCadastro& descricao, TF_En
             }
             case DescricaoCadastro::Campo::Numero: {
                 auto* e = new orvex::ui::CxDBCalcEdit(ClientArea);
+                e->decimals = c.decimais;
                 link = &e->link, controle = e;
                 grade->addWidget(e, linha, 1);
                 break;
             }
             case DescricaoCadastro::Campo::Marca: {
                 auto* b = new orvex::ui::DBCheckBox(ClientArea);
+                b->valueChecked = c.marcado;
+                b->valueUnchecked = c.desmarcado;
                 link = &b->link, controle = b;
                 grade->addWidget(b, linha, 1, 1, 3);
                 break;
@@ -56,6 +60,12 @@ TF_CadastroDetalhe::TF_CadastroDetalhe(const DescricaoCadastro& descricao, TF_En
             }
         }
         if (controle->objectName().isEmpty()) controle->setObjectName(QStringLiteral("db") + nome);
+        // An edit takes as many characters as its column declares; a description's size holds it shorter.
+        if (auto* e = qobject_cast<QLineEdit*>(controle); e && c.tamanho > 0)
+            e->setValidator(
+                new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^.{0,%1}$").arg(c.tamanho),
+                                                                   QRegularExpression::DotMatchesEverythingOption),
+                                                e));
         link->setDataSource(lista->DS_MainTable);
         link->setDataField(c.campo);
         m_controles.insert(nome, controle);
@@ -79,7 +89,7 @@ void TF_CadastroDetalhe::FormShow() {
 }
 
 void TF_CadastroDetalhe::Pesquisa(const DescricaoCadastro::Campo& c) {
-    const QVariant valor = F_PesquisaGlobal5->Open(c.pesquisaSql, 1, 2, 3, true, QString());
+    const QVariant valor = F_PesquisaGlobal5->Open(c.SqlPesquisa(), 1, 2, 3, true, QString());
     if (valor.isNull() || !valor.isValid()) return;
     orvex::db::Query* t = m_lista->MainTable;
     if (t->state() == orvex::db::DataSetState::Browse) t->edit();
@@ -98,7 +108,7 @@ void TF_CadastroDetalhe::ConfereCodigo(const DescricaoCadastro::Campo& c) {
         return;
     }
     QVariant r;
-    BuscaCampo(c.tabelaConsulta, c.colunaDescricao, c.colunaChave, QString(), f.asFloat(), r);
+    BuscaCampo(c.tabelaConsulta, c.colunaDescricao, c.colunaChave, c.condicao, f.asFloat(), r);
     if (r.isValid() && !r.isNull()) {
         descricao->setText(r.toString());
         return;

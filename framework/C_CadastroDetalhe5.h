@@ -1,7 +1,8 @@
 #pragma once
 // The plain record editor of a register: one row per field of its description (label and edit,
 // number edit, check box, or code edit with search button, F3 and description label), bound to
-// the list's data source.
+// the list's data source, each control set as the description says (size, decimals, check-box
+// values, the lookup's table and condition).
 #include <QHash>
 #include <QLabel>
 

@@ -1,5 +1,7 @@
 #include "framework/DescricaoCadastro.h"
 
+#include "platform/db/Query.h"
+
 QStringList DescricaoCadastro::listaSql() const {
     // The real statement wrapped in "SELECT * FROM( ... )", so that the filter and the title sort
     // can append their marked sections after it.
@@ -45,4 +47,51 @@ QStringList DescricaoCadastro::insertSql() const {
 QStringList DescricaoCadastro::deleteSql() const {
     return {QStringLiteral("delete from %1").arg(tabela), QStringLiteral("where"),
             QStringLiteral("  %1 = :OLD_%1").arg(chave)};
+}
+
+DescricaoCadastro::Campo::Campo(QString nome, QString texto, Tipo t)
+    : campo(std::move(nome)), rotulo(std::move(texto)), tipo(t) {}
+
+DescricaoCadastro::Campo& DescricaoCadastro::Campo::Tamanho(int caracteres) {
+    tamanho = caracteres;
+    return *this;
+}
+
+DescricaoCadastro::Campo& DescricaoCadastro::Campo::Decimais(int casas) {
+    decimais = casas;
+    return *this;
+}
+
+DescricaoCadastro::Campo& DescricaoCadastro::Campo::Valores(QString valorMarcado, QString valorDesmarcado) {
+    marcado = std::move(valorMarcado);
+    desmarcado = std::move(valorDesmarcado);
+    return *this;
+}
+
+DescricaoCadastro::Campo& DescricaoCadastro::Campo::Obrigatorio(QString mensagem) {
+    mensagemObrigatorio = std::move(mensagem);
+    return *this;
+}
+
+DescricaoCadastro::Campo& DescricaoCadastro::Campo::Pesquisa(QString tabela, QString chave, QString descricao,
+                                                             QString condicaoLinha, QString mensagemCodigoInvalido) {
+    tabelaConsulta = std::move(tabela);
+    colunaChave = std::move(chave);
+    colunaDescricao = std::move(descricao);
+    condicao = std::move(condicaoLinha);
+    mensagemInvalido = std::move(mensagemCodigoInvalido);
+    return *this;
+}
+
+QString DescricaoCadastro::Campo::SqlPesquisa() const {
+    if (!pesquisaSql.isEmpty()) return pesquisaSql;
+    QString sql = QStringLiteral("SELECT %1 \"Código\", %2 \"Descrição\" FROM %3")
+                      .arg(colunaChave, colunaDescricao, tabelaConsulta);
+    if (!condicao.isEmpty()) sql += QStringLiteral(" WHERE (%1)").arg(condicao);
+    return sql + QStringLiteral(" ORDER BY %1").arg(colunaDescricao);
+}
+
+bool DescricaoCadastro::Campo::Vazio(orvex::db::Query& q) const {
+    orvex::db::Field& f = q.fieldByName(campo);
+    return f.isNull() || f.asString().trimmed().isEmpty();
 }

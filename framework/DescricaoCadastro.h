@@ -36,15 +36,37 @@ struct DescricaoCadastro {
     QList<ColunaGrade> grade;
     QList<QPair<QString, QVariant>> padroes;  // values of a new row besides key and code
 
-    // The plain editor's fields, in tab order.
+    // The plain editor's fields, in tab order, with what the register says about each column:
+    //   Campo("DESCRICAO", "Descrição").Obrigatorio("É necessário informar uma Descrição !")
+    //   Campo("TAXA", "Taxa (%)", Campo::Numero).Decimais(2)
+    //   Campo("ATIVO", "Ativa", Campo::Marca).Valores("S", "N")
+    //   Campo("CODIGO_HISTORICO", "Histórico", Campo::Consulta).Pesquisa(tabela, chave, descrição, condição, mensagem)
     struct Campo {
         enum Tipo { Texto, Numero, Marca, Consulta };
+        Campo(QString campo, QString rotulo, Tipo tipo = Texto);
+
         QString campo, rotulo;
         Tipo tipo = Texto;
-        // Consulta: the lookup's SELECT (first column the code, second its description) and the
-        // table/columns that check a typed code on leaving the edit.
-        QString pesquisaSql, tabelaConsulta, colunaDescricao, colunaChave;
-        QString mensagemInvalido;  // shown when a typed code is not found
+        int tamanho = 0;    // most characters typed; 0: the column's declared width
+        int decimais = -1;  // Numero: decimals shown; -1 as many as the value has
+        QString marcado = QStringLiteral("1"), desmarcado = QStringLiteral("0");  // Marca: values stored
+        QString mensagemObrigatorio;  // not empty: the field is required, and this is the refusal
+        // Consulta: the looked-up table, its code and description columns and the condition a row
+        // must meet, shared by the search (F3) and the check of a typed code on leaving the edit.
+        QString tabelaConsulta, colunaChave, colunaDescricao, condicao;
+        QString mensagemInvalido;  // shown when a typed code is not found under the condition
+        QString pesquisaSql;       // the search's SELECT; empty: made from the above
+
+        Campo& Tamanho(int caracteres);
+        Campo& Decimais(int casas);
+        Campo& Valores(QString valorMarcado, QString valorDesmarcado);
+        Campo& Obrigatorio(QString mensagem);
+        Campo& Pesquisa(QString tabela, QString chave, QString descricao, QString condicaoLinha,
+                        QString mensagemCodigoInvalido);
+        // The search's SELECT: first column the code, second its description, rows under the condition.
+        QString SqlPesquisa() const;
+        // Whether the field is empty (Null, or text of blanks only) in the record.
+        bool Vazio(orvex::db::Query& q) const;
     };
     QList<Campo> campos;
 

@@ -9,6 +9,7 @@
 // The schema scripts are compiled in; a static library must register its resources itself.
 static void initHostResources() {
     Q_INIT_RESOURCE(hostdb);
+    Q_INIT_RESOURCE(hosttables);
 }
 
 namespace host {
@@ -21,6 +22,41 @@ QString readResource(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) throw std::runtime_error(("missing resource " + path).toStdString());
     return QString::fromUtf8(f.readAll());
+}
+
+// Runs one statement with an optional text bound to ?1; true when it returned a row.
+bool step(sqlite3* db, const char* sql, const QString& value = QString()) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) fail(db, QString::fromUtf8(sql));
+    const QByteArray v = value.toUtf8();
+    if (!value.isNull()) sqlite3_bind_text(st, 1, v.constData(), -1, SQLITE_TRANSIENT);
+    const int rc = sqlite3_step(st);
+    sqlite3_finalize(st);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) fail(db, QString::fromUtf8(sql));
+    return rc == SQLITE_ROW;
+}
+
+// The registers' table scripts, each applied once in name order and recorded in the host's own
+// SCRIPT_APLICADO (HOST.db) in the same transaction: a database made before a register gets its
+// table and seed once; a database that has every script is opened without writing.
+void applyTableScripts(sqlite3* db) {
+    const QStringList scripts = QDir(QStringLiteral(":/hostdb/tables")).entryList(QDir::Files, QDir::Name);
+    if (scripts.isEmpty()) return;
+    if (!step(db, "SELECT 1 FROM main.sqlite_master WHERE name = 'SCRIPT_APLICADO'"))
+        EmbeddedDatabase::exec(db, QStringLiteral("CREATE TABLE main.SCRIPT_APLICADO (NOME VARCHAR2(200) PRIMARY KEY, "
+                                                  "APLICADO_EM DATE NOT NULL)"));
+    for (const QString& name : scripts) {
+        if (step(db, "SELECT 1 FROM main.SCRIPT_APLICADO WHERE NOME = ?1", name)) continue;
+        EmbeddedDatabase::exec(db, QStringLiteral("SAVEPOINT script_aplicado"));
+        try {
+            EmbeddedDatabase::exec(db, readResource(QStringLiteral(":/hostdb/tables/") + name));
+            step(db, "INSERT INTO main.SCRIPT_APLICADO VALUES (?1, datetime('now', 'localtime'))", name);
+            EmbeddedDatabase::exec(db, QStringLiteral("RELEASE script_aplicado"));
+        } catch (const std::exception& e) {
+            EmbeddedDatabase::exec(db, QStringLiteral("ROLLBACK TO script_aplicado; RELEASE script_aplicado"));
+            throw std::runtime_error(("table script " + name + ": ").toStdString() + e.what());
+        }
+    }
 }
 }  // namespace
 
@@ -87,6 +123,7 @@ sqlite3* EmbeddedDatabase::open(const QString& dir, bool* created) {
             temSwitch = sqlite3_step(st) == SQLITE_ROW;
         sqlite3_finalize(st);
         if (!temSwitch) exec(db, readResource(QStringLiteral(":/hostdb/CTB_ONLINE.sql")));
+        applyTableScripts(db);
     } catch (...) {
         sqlite3_close(db);
         if (fresh)

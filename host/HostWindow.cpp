@@ -1,5 +1,6 @@
 #include "host/HostWindow.h"
 
+#include <dlfcn.h>
 #include <sqlite3.h>
 
 #include <QCheckBox>
@@ -17,6 +18,15 @@
 #include "tools/IsdmSimulator.h"
 
 namespace {
+// The other registers the demo host opens, each by its exported entry point: one line a register.
+struct OutroCadastro {
+    const char* botao;
+    const char* entrada;
+};
+const OutroCadastro kOutrosCadastros[] = {
+    {"Abrir &Operadora de Cartão", "ex_F_OperadoraCartao"},
+};
+
 int sessionValue(sqlite3* db, const char* column, const char* table = "ORVEX.SESSAO") {
     sqlite3_stmt* st = nullptr;
     int v = 0;
@@ -49,6 +59,24 @@ HostWindow::HostWindow(sqlite3* db, Module module, int language, IsdmSimulator* 
     auto* open = new QPushButton(QStringLiteral("&Abrir Forma de Pagamento"), reg);
     open->setObjectName(QStringLiteral("open"));
     regForm->addRow(open);
+    for (const OutroCadastro& c : kOutrosCadastros) {
+        auto* botao = new QPushButton(QString::fromUtf8(c.botao), reg);
+        botao->setObjectName(QString::fromLatin1(c.entrada));
+        using Entrada = void (*)(uint32_t, bool);
+        const auto entrada = reinterpret_cast<Entrada>(dlsym(m_module.library, c.entrada));
+        if (!entrada) {
+            botao->setEnabled(false);
+            botao->setToolTip(QStringLiteral("O módulo não exporta %1.").arg(QString::fromLatin1(c.entrada)));
+        }
+        connect(botao, &QPushButton::clicked, this, [this, entrada] {
+            try {
+                entrada(0, !m_nonModal->isChecked());
+            } catch (const std::exception& e) {
+                report(e);
+            }
+        });
+        regForm->addRow(botao);
+    }
     col->addWidget(reg);
 
     auto* session = new QGroupBox(QStringLiteral("Sessão do usuário (ORVEX.SESSAO)"), this);

@@ -1,6 +1,7 @@
 #pragma once
 // The demo host's window: plays the business application that loads the module, hands it the
-// embedded database and opens the payment-method register, modal or not, in a chosen language.
+// embedded database and opens the payment-method register (and the other registers the module
+// exports), modal or not, in a chosen language.
 #include <QWidget>
 
 #include "include/forma_pagamento_pdv.h"

@@ -48,6 +48,12 @@ void DBSync(uint32_t reserved, void* DBHandle, const char* Params);
  */
 void ex_F_FormaPagamentoPDV(uint32_t reserved, bool Modal);
 
+/*
+ * The module's other registers open the same way (the same clock check when modal); each one's
+ * entry point is declared here, one line a register:
+ */
+void ex_F_OperadoraCartao(uint32_t reserved, bool Modal); /* the card acquirers */
+
 /* Frees the module's shared objects; afterwards only unloading may follow. */
 void LibExit(void);
 

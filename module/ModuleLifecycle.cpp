@@ -34,6 +34,7 @@ namespace module {
 namespace {
 State g_state = State::Unloaded;
 QString g_loadFailure;  // why load could not create the module's windows
+}  // namespace
 
 void refuseAfterExit(const char* entry) {
     if (!g_loadFailure.isEmpty())
@@ -46,6 +47,7 @@ void refuseAfterExit(const char* entry) {
         throw Error(QStringLiteral("%1: the module is not loaded").arg(QLatin1String(entry)));
 }
 
+namespace {
 template <class T>
 void freeShared(T*& ref) {
     delete ref;

@@ -18,6 +18,9 @@ void unload();
 void dbSync(uint32_t reserved, void* dbHandle, const char* params);
 void openRegister(uint32_t reserved, bool modal);
 void libExit();
+// Throws when an entry point may not run now: load could not make windows, or the module is not
+// loaded or was released.
+void refuseAfterExit(const char* entry);
 
 // The 21 connection keys that DBSync copies, in order.
 const QStringList& connectionKeys();

@@ -4,14 +4,14 @@
 #include <elf.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <string>
 #include <vector>
-
-#include <QApplication>
-#include <QFile>
-#include <QTableView>
-#include <QTemporaryDir>
 
 #include "host/EmbeddedDatabase.h"
 #include "include/forma_pagamento_pdv.h"
@@ -140,11 +140,72 @@ std::vector<std::string> exportedSymbols(const QString& path) {
     return names;
 }
 
-// Only the entry points are visible: no symbol of the module can be bound to a host's symbol of
-// the same name, and loading resolves none of its own.
-TEST(EntryPointsTest, TheLibraryExportsOnlyItsEntryPoints) {
-    EXPECT_EQ(exportedSymbols(QStringLiteral(MODULE_PATH)),
-              (std::vector<std::string>{"DBSync", "LibExit", "ex_F_FormaPagamentoPDV"}));
+// The functions the public header declares (a line "void NAME(" outside comments), sorted.
+std::vector<std::string> declaredEntryPoints() {
+    QFile f(QStringLiteral(PUBLIC_HEADER_PATH));
+    if (!f.open(QIODevice::ReadOnly)) return {"<cannot read the header>"};
+    QString text = QString::fromUtf8(f.readAll());
+    text.remove(QRegularExpression(QStringLiteral("/\\*.*?\\*/"), QRegularExpression::DotMatchesEverythingOption));
+    std::vector<std::string> names;
+    const QRegularExpression declaration(QStringLiteral("^\\s*void\\s+(\\w+)\\s*\\("),
+                                         QRegularExpression::MultilineOption);
+    for (const auto& m : declaration.globalMatch(text)) names.push_back(m.captured(1).toStdString());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Only the entry points the public header declares are visible: no symbol of the module can be
+// bound to a host's symbol of the same name, and loading resolves none of its own.
+TEST(EntryPointsTest, TheLibraryExportsOnlyTheEntryPointsItsHeaderDeclares) {
+    const std::vector<std::string> declared = declaredEntryPoints();
+    for (const char* entry : {"DBSync", "LibExit", "ex_F_FormaPagamentoPDV"})
+        EXPECT_NE(std::find(declared.begin(), declared.end(), entry), declared.end()) << entry;
+    EXPECT_EQ(exportedSymbols(QStringLiteral(MODULE_PATH)), declared);
+}
+
+// Every other register's entry point opens its list as the payment register's does: shown and
+// returning at once, or modal until it closes; refused after LibExit.
+TEST(EntryPointsTest, EveryRegistersEntryPointOpensItsListModalOrNot) {
+    QTemporaryDir dir;
+    sqlite3* db = host::EmbeddedDatabase::open(dir.path());
+    HostDatabase handle{sizeof(HostDatabase), "sqlite", db};
+    {
+        Module m;
+        ASSERT_TRUE(m.lib) << dlerror();
+        m.dbSync(0, &handle, "LANGUAGE=1");
+        int registers = 0;
+        for (const std::string& name : declaredEntryPoints()) {
+            if (name.rfind("ex_F_", 0) != 0 || name == "ex_F_FormaPagamentoPDV") continue;
+            SCOPED_TRACE(name);
+            ++registers;
+            using Entry = void (*)(uint32_t, bool);
+            const auto open = reinterpret_cast<Entry>(dlsym(m.lib, name.c_str()));
+            ASSERT_TRUE(open);
+            const QWidgetList before = QApplication::topLevelWidgets();
+            open(0, false);
+            QWidget* shown = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (!before.contains(w) && w->isVisible() && !w->isModal()) shown = w;
+            ASSERT_TRUE(shown);
+            EXPECT_FALSE(shown->windowTitle().isEmpty());
+            QString modalName;
+            onNextModal([&](QWidget* w) {
+                modalName = w->objectName();
+                w->close();
+            });
+            open(0, true);
+            EXPECT_EQ(modalName, shown->objectName());
+            shown->close();
+        }
+        EXPECT_GE(registers, 1);
+        m.libExit();
+        for (const std::string& name : declaredEntryPoints())
+            if (name.rfind("ex_F_", 0) == 0)
+                EXPECT_THROW(reinterpret_cast<void (*)(uint32_t, bool)>(dlsym(m.lib, name.c_str()))(0, false),
+                             std::exception)
+                    << name;
+    }
+    host::EmbeddedDatabase::close(db);
 }
 
 }  // namespace

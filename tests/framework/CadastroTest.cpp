@@ -1,6 +1,6 @@
-// A register made from its description only (the card brands of the guide in docs/): the
-// statements it produces, the plain editor driven with the keyboard, numbers in the user's
-// locale, the save rules and the delete refusal; and the payment list's statements unchanged.
+// A register made from its description only (card brands): the statements it produces, the plain
+// editor, numbers in the user's locale, the required field, the save rules and the delete refusal;
+// and the payment list's statements unchanged. The guide's own register is registers/card_acquirers.
 #include <gtest/gtest.h>
 
 #include <QLayout>
@@ -14,6 +14,7 @@
 #include "platform/lang/LangDispatcher.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DBGrid.h"
+#include "tests/support/DialogSequence.h"
 #include "tests/support/ModalHelper.h"
 #include "tests/support/ModuleFixture.h"
 #include "tests/support/TestDatabase.h"
@@ -34,9 +35,8 @@ DescricaoCadastro bandeiras() {
     d.campos = {{"DESCRICAO", "Descrição"},
                 {"TAXA", "Taxa (%)", DescricaoCadastro::Campo::Numero},
                 {"ATIVO", "Ativa", DescricaoCadastro::Campo::Marca}};
-    d.regras = {{[](orvex::db::Query& q) { return q.fieldByName("DESCRICAO").asString().trimmed().isEmpty(); },
-                 "É necessário informar uma Descrição !", "DESCRICAO"},
-                {[](orvex::db::Query& q) { return q.fieldByName("TAXA").asFloat() > 100; },
+    d.campos[0].Obrigatorio("É necessário informar uma Descrição !");
+    d.regras = {{[](orvex::db::Query& q) { return q.fieldByName("TAXA").asFloat() > 100; },
                  "A taxa não pode passar de 100%.", "TAXA"}};
     return d;
 }
@@ -93,31 +93,34 @@ TEST_F(CadastroTest, ANewBrandThroughThePlainEditorWithItsRulesAndProtectedCodes
     auto* ed = static_cast<TF_CadastroDetalhe*>(lista.Editor());
     auto* desc = static_cast<QLineEdit*>(ed->Controle("DESCRICAO"));
     auto* taxa = static_cast<QLineEdit*>(ed->Controle("TAXA"));
-    QStringList messages;
-    // A record without description: the first rule refuses it; leaving discards it.
-    onNextModal([&](QWidget*) {
-        onNextModal(
-            [&](QWidget* box) {
-                messages << modalText(box);
-                clickButton(box, "OK");
-            },
-            ed);
-        ed->B_Grava->click();
-        onNextModal([](QWidget* box) { clickButton(box, "No"); }, ed);
-        ed->B_Sair->click();
-    });
+    WindowManager windowManager;
+    // A record without description: the required field refuses it; leaving discards it. Then a
+    // fee over 100 is refused by the rule, and the keyboard is back in its field.
+    QWidget* focoAposRecusa = nullptr;
+    DialogSequence semDescricao({[&](QWidget*) {
+                                     ed->B_Grava->click();
+                                     ed->B_Sair->click();
+                                 },
+                                 DialogSequence::click("OK"), DialogSequence::click("No")});
     lista.B_Novo->click();
-    EXPECT_EQ(messages, QStringList({"É necessário informar uma Descrição !"}));
+    EXPECT_EQ(semDescricao.texts.value(1), "É necessário informar uma Descrição !");
     EXPECT_EQ(lista.MainTable->recordCount(), 2);
     // A valid one: key from the sequence, next code, the default, the fee typed as in pt_BR.
-    onNextModal([&](QWidget*) {
-        desc->setFocus();
-        QTest::keyClicks(desc, "ELO");
-        taxa->setFocus();
-        QTest::keyClicks(taxa, "3,5");
-        ed->B_Grava->click();
-    });
+    DialogSequence valida({[&](QWidget*) {
+                               desc->setFocus();
+                               QTest::keyClicks(desc, "ELO");
+                               taxa->setFocus();
+                               QTest::keyClicks(taxa, "300");
+                               QTest::keyClick(ed, Qt::Key_S, Qt::ControlModifier);
+                               focoAposRecusa = QApplication::focusWidget();
+                               taxa->selectAll();
+                               QTest::keyClicks(QApplication::focusWidget(), "3,5");
+                               QTest::keyClick(ed, Qt::Key_S, Qt::ControlModifier);
+                           },
+                           DialogSequence::click("OK")});
     lista.B_Novo->click();
+    EXPECT_EQ(valida.texts.value(1), "A taxa não pode passar de 100%.");
+    EXPECT_EQ(focoAposRecusa, taxa);
     EXPECT_EQ(TestDatabase::staticRows(hostDb,
                                        "SELECT ID_BANDEIRA, CODIGO_BANDEIRA, DESCRICAO, TAXA, ATIVO FROM "
                                        "ORVEX_PDV.BANDEIRA_CARTAO WHERE DESCRICAO = 'ELO'"),
@@ -128,13 +131,9 @@ TEST_F(CadastroTest, ANewBrandThroughThePlainEditorWithItsRulesAndProtectedCodes
             if (lista.MainTable->fieldByName("CODIGO_BANDEIRA").asInteger() == codigo) return;
     };
     vaiPara(1);
-    messages.clear();
-    onNextModal([&](QWidget* warning) {
-        messages << modalText(warning);
-        clickButton(warning, "OK");
-    });
+    DialogSequence recusa({DialogSequence::click("OK")});
     EXPECT_THROW(lista.AntesDeExcluir(), orvex::Abort);
-    EXPECT_EQ(messages, QStringList({QString::fromUtf8("Exclusão não Permitida !\rRegistro Padrão do Sistema.")}));
+    EXPECT_EQ(recusa.texts, QStringList({QString::fromUtf8("Exclusão não Permitida !\rRegistro Padrão do Sistema.")}));
     vaiPara(3);  // the user's own
     EXPECT_NO_THROW(lista.AntesDeExcluir());
 }
@@ -168,6 +167,20 @@ TEST_F(CadastroTest, NumbersAreShownAndReadInTheUsersLocale) {
             EXPECT_EQ(lista.MainTable->fieldByName("TAXA").value(), c.stored);
         }
     }
+    lista.MainTable->cancel();
+}
+
+// A description's size holds a new record's edit shorter than its column.
+TEST_F(CadastroTest, AnEditTakesTheDescriptionsSizeWithinTheColumns) {
+    DescricaoCadastro d = bandeiras();
+    d.campos[0].Tamanho(3);
+    TF_Cadastro lista(d, "grdBandeiras");
+    lista.Show();
+    auto* desc = static_cast<QLineEdit*>(static_cast<TF_CadastroDetalhe*>(lista.Editor())->Controle("DESCRICAO"));
+    lista.MainTable->insert();
+    EXPECT_EQ(desc->maxLength(), 40);  // VARCHAR2(40)
+    QTest::keyClicks(desc, "ELOS");
+    EXPECT_EQ(desc->text(), "ELO");
     lista.MainTable->cancel();
 }
 

@@ -125,7 +125,9 @@ TEST(FiltroSqlTest, CriteriaBecomeTheFilterLines) {
         SCOPED_TRACE(c.name);
         const FiltroSql::Resultado r = FiltroSql::montaFiltro(c.criterios, tipos);
         EXPECT_EQ(int(r.falha), int(c.falha));
-        if (c.falha == FiltroSql::Falha::Nenhuma) EXPECT_EQ(r.linhas, c.linhas);
+        if (c.falha == FiltroSql::Falha::Nenhuma) {
+            EXPECT_EQ(r.linhas, c.linhas);
+        }
     }
     EXPECT_THROW(FiltroSql::montaFiltro({{"E", "NAO_EXISTE", "IGUAL", "1", ""}}, tipos), orvex::Error);
 }

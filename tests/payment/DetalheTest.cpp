@@ -10,11 +10,14 @@
 #include "module/ModuleLifecycle.h"
 #include "payment/U_FormaPagamentoPDV.h"
 #include "payment/U_FormaPagamentoPDVDetalhe.h"
+#include "tests/support/DialogSequence.h"
 #include "tests/support/ModalHelper.h"
 #include "tests/support/ModuleFixture.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
+
+using Step = DialogSequence::Step;
 
 class DetalheTest : public ModuleFixture {
 public:
@@ -29,17 +32,10 @@ public:
         QTest::keyClick(w, Qt::Key_End);
         QTest::keyClicks(w, text);
     }
-    // Leaves an edit by Enter and answers the message box that may follow; returns its text.
-    QString leave(QWidget* w) {
-        auto text = std::make_shared<QString>();
-        auto watch = onNextModal(
-            [text](QWidget* box) {
-                *text = modalText(box);
-                clickButton(box, "OK");
-            },
-            ed(), 3000);
+    // Leaves an edit by Enter; the exit check runs (a refusal's box is answered by the test's
+    // DialogSequence) and the keyboard settles where the editor puts it.
+    void leave(QWidget* w) {
         QTest::keyClick(w, Qt::Key_Return);
-        // The focus settles (a refused code takes it back on a later turn of the loop).
         QTest::qWait(20);
         QTest::qWaitFor(
             [] {
@@ -47,9 +43,8 @@ public:
                 return QApplication::focusWidget() && !(modal && modal->inherits("QMessageBox"));
             },
             2000);
-        *watch = true;
-        return *text;
     }
+    WindowManager windowManager;  // the editor has the keyboard again after each box
 };
 
 TEST_F(DetalheTest, ScreenRulesForSystemNewAndExistingRecords) {
@@ -66,22 +61,23 @@ TEST_F(DetalheTest, ScreenRulesForSystemNewAndExistingRecords) {
 
     QStringList choosable;
     bool liquidaShown = true;
-    onNextModal([&](QWidget*) {
-        EXPECT_TRUE(ed()->dbrgTipoPgto->isEnabled());
-        for (int i = 0; i < ed()->dbrgTipoPgto->itemCount(); ++i)
-            if (ed()->dbrgTipoPgto->button(i)->isEnabled()) choosable << ed()->dbrgTipoPgto->button(i)->text();
-        ed()->dbrgTipoPgto->button(8)->click();  // Cartão
-        liquidaShown = ed()->Pn_LiquidaTitulo->isVisibleTo(ed());
-        ed()->dbrgTipoPgto->button(4)->setEnabled(true);
-        ed()->dbrgTipoPgto->button(4)->click();  // Duplicata (only reachable here by the test)
-        EXPECT_TRUE(ed()->dbedtTipoBaixa->isReadOnly());
-        EXPECT_FALSE(ed()->btnHistoricoBanc->isEnabled());
-        ed()->dbrgTipoPgto->button(5)->click();  // PIX
-        EXPECT_FALSE(ed()->dbedtTipoBaixa->isReadOnly());
-        EXPECT_TRUE(ed()->Pn_LiquidaTitulo->isVisibleTo(ed()));
-        onNextModal([](QWidget* box) { clickButton(box, "No"); }, ed());
-        ed()->B_Sair->click();
-    });
+    DialogSequence novo({[&](QWidget*) {
+                             EXPECT_TRUE(ed()->dbrgTipoPgto->isEnabled());
+                             for (int i = 0; i < ed()->dbrgTipoPgto->itemCount(); ++i)
+                                 if (ed()->dbrgTipoPgto->button(i)->isEnabled())
+                                     choosable << ed()->dbrgTipoPgto->button(i)->text();
+                             ed()->dbrgTipoPgto->button(8)->click();  // Cartão
+                             liquidaShown = ed()->Pn_LiquidaTitulo->isVisibleTo(ed());
+                             ed()->dbrgTipoPgto->button(4)->setEnabled(true);
+                             ed()->dbrgTipoPgto->button(4)->click();  // Duplicata (only reachable here by the test)
+                             EXPECT_TRUE(ed()->dbedtTipoBaixa->isReadOnly());
+                             EXPECT_FALSE(ed()->btnHistoricoBanc->isEnabled());
+                             ed()->dbrgTipoPgto->button(5)->click();  // PIX
+                             EXPECT_FALSE(ed()->dbedtTipoBaixa->isReadOnly());
+                             EXPECT_TRUE(ed()->Pn_LiquidaTitulo->isVisibleTo(ed()));
+                             ed()->B_Sair->click();
+                         },
+                         DialogSequence::click("No")});
     list()->B_Novo->click();
     EXPECT_EQ(choosable, QStringList({"Outros", "Voucher", "PIX", "Ticket", "Boleto", "Cartão", "A Prazo"}));
     EXPECT_FALSE(liquidaShown);
@@ -97,38 +93,41 @@ TEST_F(DetalheTest, ScreenRulesForSystemNewAndExistingRecords) {
 }
 
 TEST_F(DetalheTest, CodesAreCheckedOnLeavingTheirEdits) {
-    QStringList messages;
-    onNextModal([&](QWidget*) {
-        type(ed()->dbedtEspecieCobranca, "77");
-        messages << leave(ed()->dbedtEspecieCobranca);
-        EXPECT_EQ(list()->MainTable->fieldByName("ID_ESPECIE_COBRANCA").asString(), QString(""));
-        EXPECT_EQ(ed()->dbtxtEspecieCobranca->text(), QString("<Descrição Espécie Cobrança>"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ed()->dbedtEspecieCobranca; }, 2000));
-        type(ed()->dbedtEspecieCobranca, "7");
-        EXPECT_EQ(leave(ed()->dbedtEspecieCobranca), QString());
-        EXPECT_EQ(ed()->dbtxtEspecieCobranca->text(), QString("PIX"));
+    const Step ok = DialogSequence::click("OK");
+    DialogSequence dialogs({[&](QWidget*) {
+                                type(ed()->dbedtEspecieCobranca, "77");
+                                leave(ed()->dbedtEspecieCobranca);
+                                EXPECT_EQ(list()->MainTable->fieldByName("ID_ESPECIE_COBRANCA").asString(),
+                                          QString(""));
+                                EXPECT_EQ(ed()->dbtxtEspecieCobranca->text(), QString("<Descrição Espécie Cobrança>"));
+                                EXPECT_TRUE(QTest::qWaitFor(
+                                    [&] { return QApplication::focusWidget() == ed()->dbedtEspecieCobranca; }, 2000));
+                                type(QApplication::focusWidget(), "7");
+                                leave(ed()->dbedtEspecieCobranca);
+                                EXPECT_EQ(ed()->dbtxtEspecieCobranca->text(), QString("PIX"));
 
-        type(ed()->dbedtTipoBaixa, "1");  // a bank kind: refused for Cheque
-        messages << leave(ed()->dbedtTipoBaixa);
-        type(ed()->dbedtHistoricoBanc, "206");  // generates undefined credit
-        messages << leave(ed()->dbedtHistoricoBanc);
-        type(ed()->dbedtHistoricoBanc, "203");
-        EXPECT_EQ(leave(ed()->dbedtHistoricoBanc), QString());
-        EXPECT_EQ(ed()->lblHistoricoBanc->text(), QString("RECEBIMENTO PIX"));
-        onNextModal([](QWidget* box) { clickButton(box, "No"); }, ed());
-        ed()->B_Sair->click();
-    });
+                                type(ed()->dbedtTipoBaixa, "1");  // a bank kind: refused for Cheque
+                                leave(ed()->dbedtTipoBaixa);
+                                type(ed()->dbedtHistoricoBanc, "206");  // generates undefined credit
+                                leave(ed()->dbedtHistoricoBanc);
+                                type(ed()->dbedtHistoricoBanc, "203");
+                                leave(ed()->dbedtHistoricoBanc);
+                                EXPECT_EQ(ed()->lblHistoricoBanc->text(), QString("RECEBIMENTO PIX"));
+                                ed()->B_Sair->click();
+                            },
+                            ok, ok, ok, DialogSequence::click("No")});
     list()->MainTable->setRecNo(1);  // code 2: Cheque
     list()->B_Altera->click();
-    EXPECT_EQ(messages,
+    EXPECT_EQ(dialogs.texts.mid(1, 3),
               QStringList({"Espécie de Cobrança não localizada!\rVerifique se o código foi digitado corretamente.",
                            "Tipo Baixa Inválido!\rO Tipo de Baixa informado deve ser do Tipo Cheque.",
                            "Histórico Bancário inválido!\rO Histórico informado deve ser da Espécie do Tipo Crédito e "
                            "que não esteja configurado para gerar Crédito Indefinido."}));
+    EXPECT_EQ(dialogs.texts.value(4), QString("Dados alterados. Deseja gravar o registro?"));
 }
 
 TEST_F(DetalheTest, APixMethodIsCreatedWithTheKeyboard) {
-    onNextModal([&](QWidget*) {
+    DialogSequence dialogs({[&](QWidget*) {
         type(ed()->dbedtDescricao, "PIX");
         ed()->dbrgTipoPgto->button(5)->click();
         type(ed()->dbedtEspecieCobranca, "7");
@@ -143,7 +142,7 @@ TEST_F(DetalheTest, APixMethodIsCreatedWithTheKeyboard) {
         emit sefaz->activated(sefaz->currentIndex());
         EXPECT_TRUE(ed()->dbeDescricaoMeioPagamento->isReadOnly());
         ed()->B_Grava->click();
-    });
+    }});
     list()->B_Novo->click();
     orvex::db::Query q;
     q.setDatabaseName("Data_Base");
@@ -188,20 +187,14 @@ TEST_F(DetalheTest, LeavingARecordTheUserOnlyLookedAtAsksNothing) {
         EXPECT_FALSE(ed()->isVisible());
     }
     // A written column changed: leaving asks as before.
-    QString prompt;
-    onNextModal([&](QWidget*) {
-        type(ed()->dbedtDescricao, "X");
-        onNextModal(
-            [&](QWidget* box) {
-                prompt = modalText(box);
-                clickButton(box, "No");
-            },
-            ed());
-        ed()->B_Sair->click();
-    });
+    DialogSequence alterado({[&](QWidget*) {
+                                 type(ed()->dbedtDescricao, "X");
+                                 ed()->B_Sair->click();
+                             },
+                             DialogSequence::click("No")});
     list()->MainTable->setRecNo(8);
     list()->B_Altera->click();
-    EXPECT_EQ(prompt, QString("Dados alterados. Deseja gravar o registro?"));
+    EXPECT_EQ(alterado.texts.value(1), QString("Dados alterados. Deseja gravar o registro?"));
 }
 
 }  // namespace

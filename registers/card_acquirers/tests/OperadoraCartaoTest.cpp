@@ -1,0 +1,216 @@
+// The card-acquirer register through its windows, driven with the keyboard: its table from the
+// host's script (once), the editor made from the description (sizes, decimals, check-box values,
+// required fields, the lookup's condition in F3 and in the typed-code check), its rules and
+// protected codes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTest>
+
+#include "framework/C_CadastroDetalhe5.h"
+#include "framework/C_PesquisaGlobal5.h"
+#include "platform/ui/DBGrid.h"
+#include "registers/card_acquirers/U_OperadoraCartao.h"
+#include "tests/support/DialogSequence.h"
+#include "tests/support/ModalHelper.h"
+#include "tests/support/ModuleFixture.h"
+#include "tests/support/TestDatabase.h"
+
+namespace {
+
+using Step = DialogSequence::Step;
+
+class OperadoraCartaoTest : public ModuleFixture {
+public:
+    void SetUp() override {
+        ModuleFixture::SetUp();
+        QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    }
+    void TearDown() override {
+        QLocale::setDefault(QLocale::c());
+        ModuleFixture::TearDown();
+    }
+    QString rows(const char* where = "1 = 1") {
+        return TestDatabase::staticRows(hostDb, QString("SELECT ID_OPERADORA_CARTAO, CODIGO_OPERADORA, DESCRICAO, "
+                                                        "CNPJ, TAXA, ATIVO, CODIGO_HISTORICO_BANCARIO FROM "
+                                                        "ORVEX_PDV.OPERADORA_CARTAO WHERE %1 ORDER BY 1")
+                                                    .arg(where));
+    }
+    // Types into whatever has the keyboard, as a user does.
+    static void type(const QString& text) {
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_TRUE(w);
+        QTest::keyClicks(w, text);
+    }
+    static void press(Qt::Key key, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QWidget* w = QApplication::focusWidget();
+        ASSERT_TRUE(w);
+        QTest::keyClick(w, key, m);
+    }
+    WindowManager windowManager;
+};
+
+TEST_F(OperadoraCartaoTest, TheHostsScriptMakesTheTableOnceInAnOlderDatabase) {
+    EXPECT_EQ(rows(),
+              "1|1|CIELO|01027058000191|2.49|S|201;2|2|REDE|01425787000104|2.5|S|201;"
+              "3|3|GETNET|10440482000154|1.99|S|202");
+    // A database made before the register: the table comes once, and its seed once.
+    host::EmbeddedDatabase::exec(hostDb,
+                                 "DROP TABLE ORVEX_PDV.OPERADORA_CARTAO; DELETE FROM ORVEX_PDV.ORACLE_SEQUENCES WHERE "
+                                 "SEQUENCE_NAME = 'SQ_OPERADORA_CARTAO'; DELETE FROM main.SCRIPT_APLICADO");
+    module::libExit();
+    host::EmbeddedDatabase::close(hostDb);
+    for (int vez = 0; vez < 2; ++vez) {
+        hostDb = host::EmbeddedDatabase::open(dir.path());
+        if (vez == 0)
+            host::EmbeddedDatabase::exec(
+                hostDb, "UPDATE ORVEX_PDV.OPERADORA_CARTAO SET TAXA = 3 WHERE ID_OPERADORA_CARTAO = 1");
+        else
+            EXPECT_EQ(rows("CODIGO_OPERADORA = 1"), "1|1|CIELO|01027058000191|3|S|201");  // not seeded again
+        EXPECT_EQ(TestDatabase::staticRows(hostDb, "SELECT COUNT(*) FROM ORVEX_PDV.OPERADORA_CARTAO"), "3");
+        EXPECT_EQ(TestDatabase::staticRows(hostDb,
+                                           "SELECT COUNT(*) FROM ORVEX_PDV.ORACLE_SEQUENCES WHERE "
+                                           "SEQUENCE_NAME = 'SQ_OPERADORA_CARTAO'"),
+                  "1");
+        if (vez == 0) host::EmbeddedDatabase::close(hostDb);
+    }
+}
+
+// A new acquirer with the keyboard alone: each refusal is told and gives the keyboard back to its
+// field; the lookup offers and accepts only credit histories that do not make undefined credit.
+TEST_F(OperadoraCartaoTest, ANewAcquirerWithTheKeyboard) {
+    TF_OperadoraCartao lista;
+    lista.Show();
+    ASSERT_EQ(lista.MainTable->recordCount(), 3);
+    auto* ed = static_cast<TF_CadastroDetalhe*>(lista.Editor());
+    auto* desc = qobject_cast<QLineEdit*>(ed->Controle("DESCRICAO"));
+    auto* cnpj = qobject_cast<QLineEdit*>(ed->Controle("CNPJ"));
+    auto* taxa = qobject_cast<QLineEdit*>(ed->Controle("TAXA"));
+    auto* ativo = qobject_cast<QCheckBox*>(ed->Controle("ATIVO"));
+    auto* historico = qobject_cast<QLineEdit*>(ed->Controle("CODIGO_HISTORICO_BANCARIO"));
+    ASSERT_TRUE(desc && cnpj && taxa && ativo && historico);
+    QWidget* focoAposRecusa[4] = {};
+    QStringList oferecidos;
+    DialogSequence dialogs({
+        [&](QWidget*) {                        // the editor
+            EXPECT_EQ(desc->maxLength(), 40);  // the columns' sizes
+            EXPECT_EQ(cnpj->maxLength(), 14);
+            EXPECT_TRUE(ativo->isChecked());  // the default 'S'
+            press(Qt::Key_S, Qt::ControlModifier);
+            focoAposRecusa[0] = QApplication::focusWidget();
+            type("STONE");
+            press(Qt::Key_Tab);
+            type("16.501.555");
+            press(Qt::Key_Tab);
+            type("150");
+            press(Qt::Key_S, Qt::ControlModifier);
+            focoAposRecusa[1] = QApplication::focusWidget();
+            cnpj->selectAll();
+            type("16501555000157");
+            press(Qt::Key_S, Qt::ControlModifier);
+            focoAposRecusa[2] = QApplication::focusWidget();
+            taxa->selectAll();
+            type("1,79");
+            press(Qt::Key_Tab);
+            press(Qt::Key_Tab);  // past the check box
+            type("301");         // a debit history
+            press(Qt::Key_Tab);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == historico; }, 2000));
+            focoAposRecusa[3] = QApplication::focusWidget();
+            press(Qt::Key_F3);
+            press(Qt::Key_S, Qt::ControlModifier);
+        },
+        DialogSequence::click("OK"),  // the description is required
+        DialogSequence::click("OK"),  // the CNPJ's digits
+        DialogSequence::click("OK"),  // the fee
+        DialogSequence::click("OK"),  // the debit history
+        [&](QWidget* w) {             // the search: credit histories only
+            ASSERT_EQ(w, F_PesquisaGlobal5);
+            QAbstractItemModel* m = F_PesquisaGlobal5->DBGrid1->model();
+            int pix = -1;
+            for (int r = 0; r < m->rowCount(); ++r) {
+                oferecidos << m->index(r, 0).data().toString();
+                if (m->index(r, 0).data().toInt() == 203) pix = r;
+            }
+            F_PesquisaGlobal5->DBGrid1->setFocus();
+            F_PesquisaGlobal5->DBGrid1->setCurrentIndex(m->index(pix, 0));
+            QTest::keyClick(F_PesquisaGlobal5->DBGrid1, Qt::Key_Return);
+        },
+    });
+    QTest::keyClick(lista.Grade, Qt::Key_Insert);
+    EXPECT_TRUE(dialogs.done());
+    EXPECT_EQ(
+        dialogs.texts.mid(1, 4),
+        QStringList({"É necessário informar uma Descrição !", "O CNPJ deve ter 14 dígitos, sem pontos, barra ou traço.",
+                     "A Taxa deve estar entre 0 e 100%.",
+                     "Histórico Bancário inválido!\rO Histórico informado deve ser da Espécie do Tipo Crédito e "
+                     "não pode gerar Crédito Indefinido."}));
+    EXPECT_EQ(focoAposRecusa[0], desc);
+    EXPECT_EQ(focoAposRecusa[1], cnpj);
+    EXPECT_EQ(focoAposRecusa[2], taxa);
+    EXPECT_EQ(focoAposRecusa[3], historico);
+    oferecidos.sort();
+    EXPECT_EQ(oferecidos.join(' '), "101 102 104 105 106 108 109 111 201 202 203 204 205");
+    EXPECT_FALSE(ed->isVisible());
+    EXPECT_EQ(rows("CODIGO_OPERADORA = 4"), "4|4|STONE|16501555000157|1.79|S|203");
+}
+
+// Two decimals shown, the check box stores 'N'; the system's codes are refused after the
+// confirmation, a user's code is deleted.
+TEST_F(OperadoraCartaoTest, AlteringAndDeleting) {
+    TF_OperadoraCartao lista;
+    lista.Show();
+    auto* ed = static_cast<TF_CadastroDetalhe*>(lista.Editor());
+    QString taxaMostrada;
+    lista.MainTable->setRecNo(1);  // REDE, 2.5
+    DialogSequence alteracao({[&](QWidget*) {
+        taxaMostrada = qobject_cast<QLineEdit*>(ed->Controle("TAXA"))->text();
+        ed->Controle("ATIVO")->setFocus();
+        press(Qt::Key_Space);
+        press(Qt::Key_S, Qt::ControlModifier);
+    }});
+    QTest::keyClick(lista.Grade, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_EQ(taxaMostrada, "2,50");
+    EXPECT_EQ(rows("CODIGO_OPERADORA = 2"), "2|2|REDE|01425787000104|2.5|N|201");
+
+    DialogSequence sistema({DialogSequence::click("Yes"), DialogSequence::click("OK")});
+    QTest::keyClick(lista.Grade, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(sistema.texts,
+              QStringList({"Deseja excluir registro?", "Exclusão não Permitida !\rRegistro Padrão do Sistema."}));
+    EXPECT_EQ(TestDatabase::staticRows(hostDb, "SELECT COUNT(*) FROM ORVEX_PDV.OPERADORA_CARTAO"), "3");
+
+    host::EmbeddedDatabase::exec(hostDb,
+                                 "INSERT INTO ORVEX_PDV.OPERADORA_CARTAO VALUES (9, 9, 'VERO', NULL, 2, 'S', NULL)");
+    lista.MainTable->close();
+    lista.MainTable->open();
+    lista.MainTable->last();
+    DialogSequence usuario({DialogSequence::click("Yes")});
+    QTest::keyClick(lista.Grade, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(TestDatabase::staticRows(hostDb, "SELECT COUNT(*) FROM ORVEX_PDV.OPERADORA_CARTAO"), "3");
+    EXPECT_EQ(rows("CODIGO_OPERADORA = 9"), "");
+}
+
+// The guide shows this register: each of its code blocks marked with a file name is that file.
+TEST(OperadoraCartaoGuideTest, TheGuidesCodeIsTheRegistersCode) {
+    auto read = [](const QString& path) {
+        QFile f(QStringLiteral(ORVEX_SOURCE_DIR "/") + path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString("<cannot read %1>").arg(path);
+    };
+    const QString guide = read("docs/new-register.md");
+    const QRegularExpression block("<!-- ([^ ]+) -->\n```[a-z]*\n(.*?)```",
+                                   QRegularExpression::DotMatchesEverythingOption);
+    QStringList shown;
+    for (const auto& m : block.globalMatch(guide)) {
+        shown << m.captured(1);
+        EXPECT_EQ(m.captured(2), read(m.captured(1))) << m.captured(1).toStdString();
+    }
+    EXPECT_EQ(shown, QStringList({"registers/card_acquirers/U_OperadoraCartao.h",
+                                  "registers/card_acquirers/U_OperadoraCartao.cpp",
+                                  "host/sql/tables/ORVEX_PDV.OPERADORA_CARTAO.sql"}));
+}
+
+}  // namespace
