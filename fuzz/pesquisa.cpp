@@ -14,7 +14,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/OracleDialect.h"
-#include "platform/db/OracleFunctions.h"
+#include "platform/db/sqlite/OracleFunctions.h"
 
 namespace {
 
