@@ -1,5 +1,6 @@
 #include "platform/lang/LangDispatcher.h"
 
+#include "platform/lang/SessionText.h"
 #include "platform/lang/Translator.h"
 
 namespace orvex::lang {
@@ -14,6 +15,7 @@ QList<LangDispatcher*>& dispatchers() {
 LangDispatcher::LangDispatcher(QObject* parent) : QObject(parent) {
     dispatchers().append(this);
     Translator::applyAll(m_active);
+    loadToolkitTranslation(m_active);
 }
 
 LangDispatcher::~LangDispatcher() {
@@ -23,6 +25,7 @@ LangDispatcher::~LangDispatcher() {
 void LangDispatcher::setActiveLanguage(int language) {
     m_active = language;
     Translator::applyAll(language);
+    loadToolkitTranslation(language);
     emit languageChanged(language);
 }
 
