@@ -19,7 +19,7 @@ static void initIconResources() {
 namespace orvex::ui {
 
 namespace {
-constexpr int kIconSize = 16;
+constexpr int kIconSize = 12;  // the 16-pixel pictures, smoothly scaled: the caption fits under them in 26 pixels
 const QColor kBandColor(157, 157, 255);
 const char* const kButtonStyle = "QToolButton { padding: 0px; margin: 0px; }";
 
