@@ -20,6 +20,8 @@ LangDispatcher::LangDispatcher(QObject* parent) : QObject(parent) {
 
 LangDispatcher::~LangDispatcher() {
     dispatchers().removeAll(this);
+    // The last dispatcher gone (LibExit): Qt's translation leaves the host's application with it.
+    if (dispatchers().isEmpty()) unloadToolkitTranslation();
 }
 
 void LangDispatcher::setActiveLanguage(int language) {

@@ -13,14 +13,20 @@ QString sessionText(const QString& pt, const QString& es, const QString& en) {
     return language == 2 ? es : language == 3 ? en : pt;
 }
 
+namespace {
+QTranslator* installed = nullptr;
+}  // namespace
+
+void unloadToolkitTranslation() {
+    if (!installed) return;
+    if (QCoreApplication::instance()) QCoreApplication::removeTranslator(installed);
+    delete installed;
+    installed = nullptr;
+}
+
 void loadToolkitTranslation(int language) {
-    static QTranslator* installed = nullptr;
+    unloadToolkitTranslation();
     if (!QCoreApplication::instance()) return;
-    if (installed) {
-        QCoreApplication::removeTranslator(installed);
-        delete installed;
-        installed = nullptr;
-    }
     if (language == 3) return;  // Qt's own texts are English
     auto* t = new QTranslator;
     const QString name = language == 2 ? QStringLiteral("qtbase_es") : QStringLiteral("qtbase_pt_BR");

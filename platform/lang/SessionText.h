@@ -11,5 +11,7 @@ QString sessionText(const QString& pt, const QString& es, const QString& en);
 // Loads Qt's translation of its own dialogs for the language (pt_BR, es, en); nothing when the
 // translation files are not installed.
 void loadToolkitTranslation(int language);
+// Removes and frees the translation loaded above.
+void unloadToolkitTranslation();
 
 }  // namespace orvex::lang
