@@ -67,6 +67,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
          QStringLiteral("Documento"), QStringLiteral("Descrição")});
     cxGrid1->verticalHeader()->hide();
     cxGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    cxGrid1->horizontalHeader()->setStretchLastSection(true);
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     area->addWidget(cxGrid1, 1);
     cxGrid1Footer = new QLabel(ClientArea);
@@ -79,8 +80,10 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     footerRow->addStretch(1);
     area->addLayout(footerRow);
     const auto colunas = [this] {
+        // The widths of the design, or what a column's title and values need (a date and time);
+        // the description takes the rest of the window.
         const int larguras[] = {76, 74, 69, 126, 146};
-        for (int i = 0; i < 5; ++i) cxGrid1->setColumnWidth(i, larguras[i]);
+        for (int i = 0; i < 5; ++i) cxGrid1->setColumnWidth(i, std::max(larguras[i], cxGrid1->contentWidth(i)));
         atualizaRodape();
     };
     connect(cxGrid1DBTableView1, &QAbstractItemModel::modelReset, this, colunas);
@@ -127,8 +130,9 @@ void TF_ProcessarContabilizacaoInconsistencia::RelatorioBeforePrint() {
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::B_ImprimeClick() {
+    // The platform's print dialog: printer, copies, or a PDF file (offered when there is no printer).
     Relatorio->prepare();
-    Relatorio->print();
+    Relatorio->printWithDialog(this, QStringLiteral("Inconsistencias_Contabeis.pdf"));
 }
 
 void TF_ProcessarContabilizacaoInconsistencia::criaRelatorio() {

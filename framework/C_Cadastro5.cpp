@@ -8,6 +8,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/GridStatus.h"
 #include "platform/ui/MessageDialogs.h"
 
 TF_Cadastro::TF_Cadastro(DescricaoCadastro descricao, const QString& nomeGrade, QWidget* parent)
@@ -35,6 +36,9 @@ TF_Cadastro::TF_Cadastro(DescricaoCadastro descricao, const QString& nomeGrade, 
     connect(Grade, &QAbstractItemView::doubleClicked, this,
             [this] { orvex::ui::Application::instance().guard([this] { GradeDblClick(); }); });
     ClientArea->layout()->addWidget(Grade);
+    // The last column takes what the window leaves; the status line sits under the grid.
+    Grade->horizontalHeader()->setStretchLastSection(true);
+    ClientArea->layout()->addWidget(new orvex::ui::GridStatus(Grade, ClientArea));
     connect(VisaoGrade, &QAbstractItemModel::modelReset, this, [this] {
         for (int i = 0; i < Descricao.grade.size(); ++i) Grade->setColumnWidth(i, Descricao.grade[i].largura);
     });

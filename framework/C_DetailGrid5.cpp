@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QRadioButton>
 #include <QVBoxLayout>
 #include <typeinfo>
 
@@ -12,6 +13,8 @@
 #include "platform/db/Database.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/CommandLink.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/MessageDialogs.h"
@@ -83,8 +86,10 @@ TF_DetailGrid5::TF_DetailGrid5(QWidget* parent) : orvex::ui::Form(parent) {
     connect(B_Novo, &QToolButton::clicked, this, [this, &app] { app.guard([this] { B_NovoClick(B_Novo); }); });
     connect(B_Grava, &QToolButton::clicked, this, [this, &app] { app.guard([this] { B_GravaClick(); }); });
     connect(B_Sair, &QToolButton::clicked, this, [this, &app] { app.guard([this] { B_SairClick(); }); });
-    for (auto [menuItem, button] : {std::pair{Novo1, B_Novo}, std::pair{Grava1, B_Grava}, std::pair{Sair1, B_Sair}})
+    for (auto [menuItem, button] : {std::pair{Novo1, B_Novo}, std::pair{Grava1, B_Grava}, std::pair{Sair1, B_Sair}}) {
         connect(menuItem, &QAction::triggered, button, [b = button] { b->click(); });
+        orvex::ui::followButton(menuItem, button);
+    }
 
     siLang_F_DetailGrid5 = new orvex::lang::Translator(this, QStringLiteral("siLang_F_DetailGrid5"));
     auto* t = siLang_F_DetailGrid5;
@@ -142,8 +147,18 @@ void TF_DetailGrid5::RestauraEstadoControles() {
             static_cast<QAction*>(e.controle.data())->setEnabled(e.habilitado);
         else if (e.classe == QLatin1String("TDBGrid"))
             static_cast<orvex::ui::DBGrid*>(e.controle.data())->setReadOnly(e.somenteLeitura);
+        else if (e.classe == QLatin1String("TEntrada")) {
+            auto* c = dynamic_cast<orvex::ui::EntryControl*>(e.controle.data());
+            c->setReadOnlyState(e.somenteLeitura);
+            c->setColor(e.cor);
+        } else if (e.classe == QLatin1String("TControle"))
+            static_cast<QWidget*>(e.controle.data())->setEnabled(e.habilitado);
     }
+    m_emConsulta = false;
     EstadoControles.clear();
+    // A menu item saved after its button was disabled takes its button's state again.
+    for (auto [menuItem, button] : {std::pair{Novo1, B_Novo}, std::pair{Grava1, B_Grava}, std::pair{Sair1, B_Sair}})
+        orvex::ui::syncWithButton(menuItem, button);
 }
 
 // The editor's own Novo follows the permission read at this opening, as the list's does.
@@ -185,7 +200,7 @@ void TF_DetailGrid5::FormActivate() {
     QtdeControles = 1;
     EstadoControles.clear();
     for (QObject* c : findChildren<QObject*>()) {
-        EstadoControle e{c, {}, true, false};
+        EstadoControle e{c, {}, true, false, {}};
         if (typeid(*c) == typeid(orvex::ui::SpeedButton) && c != B_Sair) {
             auto* b = static_cast<QWidget*>(c);
             e.classe = QStringLiteral("TSpeedButton");
@@ -207,6 +222,30 @@ void TF_DetailGrid5::FormActivate() {
         EstadoControles.push_back(e);
         ++QtdeControles;
     }
+    // Beyond the commands, the record itself looks and acts read-only: entry controls become
+    // read-only with the button-face colour, check boxes, radio groups and search buttons are
+    // disabled. Nothing typed is possible, so leaving saves nothing and asks nothing.
+    const QColor somenteLeitura = palette().color(QPalette::Button);
+    for (QWidget* w : ClientArea->findChildren<QWidget*>()) {
+        EstadoControle e{w, {}, w->isEnabled(), false, {}};
+        if (auto* c = dynamic_cast<orvex::ui::EntryControl*>(w)) {
+            e.classe = QStringLiteral("TEntrada");
+            e.somenteLeitura = c->readOnlyState();
+            e.cor = c->color();
+            c->setReadOnlyState(true);
+            c->setColor(somenteLeitura);
+        } else if (dynamic_cast<orvex::ui::DBCheckBox*>(w) || dynamic_cast<orvex::ui::DBRadioGroup*>(w) ||
+                   (qobject_cast<QAbstractButton*>(w) && !qobject_cast<QRadioButton*>(w) &&
+                    typeid(*w) != typeid(orvex::ui::SpeedButton))) {
+            e.classe = QStringLiteral("TControle");
+            w->setEnabled(false);
+        } else {
+            continue;
+        }
+        EstadoControles.push_back(e);
+        ++QtdeControles;
+    }
+    m_emConsulta = true;
     ModoConsulta = false;
 }
 
@@ -316,6 +355,8 @@ void TF_DetailGrid5::ExecutaOnExit() {
         if (focused && focused->isEnabled() && focused->isVisible()) focused->setFocus();
     });
     if (focused) focused->clearFocus();  // a data-aware control writes its text into its field here
+    // A text the field refused (the user was told) stays in the edit: nothing is saved or left.
+    if (edit && edit->refused()) throw orvex::Abort();
     if (handler) handler(edit);
 }
 
@@ -364,6 +405,13 @@ void TF_DetailGrid5::CliqueTitulo(QTableView* grid, int column) {
     auto* model = qobject_cast<orvex::ui::DatasetModel*>(grid->model());
     if (!model || !model->fieldAt(column)) return;
     orvex::db::Query* q = model->query();
-    q->setSql(OrdenaPorCampo(q->sql(), model->fieldAt(column)->fieldName(), false));
-    q->open();
+    const QString name = model->fieldAt(column)->fieldName();
+    const auto reabre = [&] {
+        q->setSql(OrdenaPorCampo(q->sql(), name, false));
+        q->open();
+    };
+    auto* dbGrid = dynamic_cast<orvex::ui::DBGrid*>(grid);
+    if (!dbGrid) return reabre();
+    dbGrid->reopenKeepingCurrent(reabre);
+    dbGrid->showSortField(name);
 }

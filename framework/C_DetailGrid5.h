@@ -3,6 +3,7 @@
 // saves it inside a transaction, asks before discarding changes, offers a read-only viewing to
 // users who may not alter, and moves the focus with Enter.
 #include <QAction>
+#include <QColor>
 #include <QMenu>
 #include <QPointer>
 #include <vector>
@@ -29,14 +30,19 @@ public:
     // A control's state saved by a read-only viewing (the saved show handler is kept apart).
     struct EstadoControle {
         QPointer<QObject> controle;
-        QString classe;  // "TSpeedButton", "TMenuItem" or "TDBGrid"
+        // "TSpeedButton", "TMenuItem", "TDBGrid"; and for the read-only viewing's entry controls
+        // "TEntrada" (read-only state and colour) and "TControle" (enabled state)
+        QString classe;
         bool habilitado = true;
         bool somenteLeitura = false;
+        QColor cor;
     };
     std::function<void()> ShowHandlerSalvo;       // entry 0
     std::vector<EstadoControle> EstadoControles;  // entries 1 onwards, as many as the window has
     int QtdeControles = 0;
     bool ModoConsulta = false;
+    // A read-only viewing is on screen: its controls look and act read-only until the next opening.
+    bool EmConsulta() const { return m_emConsulta; }
     orvex::db::Query* Tabela = nullptr;
     QPointer<QWidget> ControleInicial;
     std::function<void(bool)> AposGravar;
@@ -73,4 +79,7 @@ private:
     void LePermissoes();
     bool TomaProximoCodigo(QString& aviso);
     void RestauraEstadoControles();
+
+private:
+    bool m_emConsulta = false;
 };

@@ -6,14 +6,17 @@
 #include <QVBoxLayout>
 
 #include "framework/C_FiltroGlobal2.h"
+#include "framework/MarcaSql.h"
 #include "framework/OrdenacaoSql.h"
 #include "framework/Permissoes.h"
 #include "framework/U_Listagem5.h"
 #include "platform/db/Database.h"
 #include "platform/db/SqlTokenizer.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/CommandLink.h"
 #include "platform/ui/DataControls.h"
 #include "platform/ui/DatasetModel.h"
+#include "platform/ui/GridStatus.h"
 
 using orvex::ui::Application;
 
@@ -223,6 +226,7 @@ QStringList TF_EntryGrid5::CamposChave() const {
 
 void TF_EntryGrid5::bindMenu(QAction* item, orvex::ui::SpeedButton* b) {
     connect(item, &QAction::triggered, this, [b] { b->click(); });
+    orvex::ui::followButton(item, b);  // hidden or disabled with its button
 }
 
 void TF_EntryGrid5::FormShow() {
@@ -239,9 +243,30 @@ void TF_EntryGrid5::FormShow() {
 void TF_EntryGrid5::FormClose(orvex::ui::CloseAction& action) {
     Q_UNUSED(action);
     Q_Criterio_Filtro2->close();
+    m_linhaRecusada = -1;
 }
 
+namespace {
+// The filter the list's statement holds now: the lines of its WHERE section (none: no filter).
+QString FiltroDoSql(const QStringList& sql) {
+    const int inicio = UltimaLinhaComMarca(sql, QStringLiteral("/* Clausula WHERE */"));
+    if (inicio < 0) return {};
+    int fim = UltimaLinhaComMarca(sql, QStringLiteral("/* Clausula ORDER BY */"));
+    if (fim < inicio) fim = int(sql.size());
+    QStringList linhas;
+    for (int i = inicio + 1; i < fim; ++i)
+        if (const QString l = sql[i].trimmed(); !l.isEmpty() && l.compare(QLatin1String("WHERE"), Qt::CaseInsensitive))
+            linhas << l;
+    return linhas.join(QLatin1Char('\n'));
+}
+}  // namespace
+
 void TF_EntryGrid5::HabilitaBotoes() {
+    // The status line under the list tells whether a filter restricts its rows, and which.
+    if (auto* status = findChild<orvex::ui::GridStatus*>()) {
+        const QString filtro = FiltroDoSql(MainTable->sql());
+        status->setFilter(!filtro.isEmpty(), filtro);
+    }
     B_Novo->setEnabled(!NoInsert);
     if (MainTable->isEmpty()) {
         for (auto* b : {B_Altera, B_Exclui, B_Print})
@@ -251,10 +276,11 @@ void TF_EntryGrid5::HabilitaBotoes() {
             if (b->isVisibleTo(this)) b->setEnabled(true);
         if (B_Exclui->isVisibleTo(this)) B_Exclui->setEnabled(!NoDelete);
     }
-    Novo1->setEnabled(B_Novo->isEnabled());
-    Altera1->setEnabled(B_Altera->isEnabled());
-    Exclui1->setEnabled(B_Exclui->isEnabled());
-    Imprime1->setEnabled(B_Print->isEnabled());
+    // Each item has its button's state; the item of a hidden button is hidden and disabled too.
+    orvex::ui::syncWithButton(Novo1, B_Novo);
+    orvex::ui::syncWithButton(Altera1, B_Altera);
+    orvex::ui::syncWithButton(Exclui1, B_Exclui);
+    orvex::ui::syncWithButton(Imprime1, B_Print);
 }
 
 void TF_EntryGrid5::CliqueTitulo(QTableView* grid, int column) {
@@ -265,8 +291,15 @@ void TF_EntryGrid5::CliqueTitulo(QTableView* grid, int column) {
     const QString name = model->fieldAt(column)->fieldName();
     orvex::db::Query* q = model->query();
     const QStringList sql = OrdenaPorCampo(q->sql(), name, true);
-    q->setSql(sql);
-    q->open();
+    auto* dbGrid = dynamic_cast<orvex::ui::DBGrid*>(grid);
+    const auto reabre = [&] {
+        q->setSql(sql);
+        q->open();
+    };
+    if (!dbGrid) return reabre();
+    // The record that was current stays current; the title shows the sort arrow.
+    dbGrid->reopenKeepingCurrent(reabre, q == MainTable ? CamposChave() : QStringList());
+    dbGrid->showSortField(name);
 }
 
 void TF_EntryGrid5::CopiaCriterios(orvex::db::Query*& Destino, orvex::db::Query* Origem) {
@@ -288,8 +321,14 @@ void TF_EntryGrid5::B_FiltroClick() {
         F_Filtro = nullptr;
     });
     CopiaCriterios(F_Filtro->Q_Criterio, Q_Criterio_Filtro2);
+    F_Filtro->LinhaInicial = m_linhaRecusada;
     F_Filtro->Filtro(MainTable);
-    if (F_Filtro->FiltroAplicado) CopiaCriterios(Q_Criterio_Filtro2, F_Filtro->Q_Criterio);
+    // Criteria the database refused are kept as typed too (the list keeps its rows), so that the
+    // next run shows them with the refused row selected.
+    if (F_Filtro->FiltroAplicado || F_Filtro->CriterioRecusado) {
+        CopiaCriterios(Q_Criterio_Filtro2, F_Filtro->Q_Criterio);
+        m_linhaRecusada = F_Filtro->CriterioRecusado ? F_Filtro->LinhaRecusada : -1;
+    }
 }
 
 void TF_EntryGrid5::B_PrintClick() {

@@ -77,5 +77,6 @@ protected:
 private:
     void GuardaEstado();  // the connection is about to close every dataset
     bool m_reabrir = false;
+    int m_linhaRecusada = -1;  // the refused row of the kept criteria, selected at the next run
     std::vector<std::vector<QVariant>> m_criterios;
 };

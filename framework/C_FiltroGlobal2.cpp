@@ -4,10 +4,12 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "framework/FiltroSql.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/CommandLink.h"
 #include "platform/ui/MessageDialogs.h"
 
 using orvex::ui::Application;
@@ -74,12 +76,14 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* parent) : TF_Global_Form5(parent) {
     nav->setContentsMargins(0, 0, 0, 0);
     NavInsere = new orvex::ui::SpeedButton(DBNavigator1);
     NavInsere->setObjectName(QStringLiteral("NavInsere"));
-    NavInsere->setText(QStringLiteral("+"));
+    NavInsere->setIcon(orvex::ui::commandIcon(QStringLiteral("Adiciona")));
+    NavInsere->setToolButtonStyle(Qt::ToolButtonIconOnly);
     NavInsere->setToolTip(QStringLiteral("Inserir"));
     NavInsere->setFixedSize(26, 22);
     NavExclui = new orvex::ui::SpeedButton(DBNavigator1);
     NavExclui->setObjectName(QStringLiteral("NavExclui"));
-    NavExclui->setText(QStringLiteral("−"));
+    NavExclui->setIcon(orvex::ui::commandIcon(QStringLiteral("Remove")));
+    NavExclui->setToolButtonStyle(Qt::ToolButtonIconOnly);
     NavExclui->setToolTip(QStringLiteral("Excluir"));
     NavExclui->setFixedSize(26, 22);
     nav->addWidget(NavInsere);
@@ -129,6 +133,8 @@ TF_FiltroGlobal2::TF_FiltroGlobal2(QWidget* parent) : TF_Global_Form5(parent) {
     exclui->setShortcutContext(Qt::WindowShortcut);
     addAction(exclui);
     connect(exclui, &QAction::triggered, NavExclui, &QToolButton::click);
+    orvex::ui::followButton(insere, NavInsere);
+    orvex::ui::followButton(exclui, NavExclui);
     connect(NavInsere, &QToolButton::clicked, this, [this] {
         Application::instance().guard([this] {
             if (!Q_Criterio->active()) Q_Criterio->open();
@@ -312,36 +318,87 @@ void TF_FiltroGlobal2::Filtro(orvex::db::Query*& Q) {
     reconstroiLinhas();
     Q_Criterio->first();
     FiltroAplicado = false;
+    CriterioRecusado = false;
+    LinhaRecusada = -1;
+    // The row refused last time is current, its value selected, so the user corrects it at once.
+    if (LinhaInicial >= 0 && LinhaInicial < Q_Criterio->visibleRowCount()) {
+        Q_Criterio->setRecNo(LinhaInicial);
+        if (QLineEdit* valor = valor1De(LinhaInicial)) {
+            QTimer::singleShot(0, valor, [valor] {
+                valor->setFocus();
+                valor->selectAll();
+            });
+            valor->parentWidget()->setAutoFillBackground(true);
+            QPalette destaque = valor->parentWidget()->palette();
+            destaque.setColor(QPalette::Window, destaque.color(QPalette::Highlight).lighter(170));
+            valor->parentWidget()->setPalette(destaque);
+        }
+    }
     const auto limpa = qScopeGuard([this] { ParametrosSalvos.clear(); });
     if (ShowModal() != 1) return;
 
     Q_Criterio->checkBrowseMode();
     QStringList base, ordenacao;
     FiltroSql::separa(original, &base, &ordenacao);
-    QList<CriterioFiltro> criterios;
-    const int n = Q_Criterio->visibleRowCount();
-    for (int r = 0; r < n; ++r)
-        criterios << CriterioFiltro{valorDaLinha(r, "CONECTOR"), valorDaLinha(r, "CAMPO"), valorDaLinha(r, "OPERADOR"),
-                                    valorDaLinha(r, "VALOR1"), valorDaLinha(r, "VALOR2")};
-    const FiltroSql::Resultado r = FiltroSql::montaFiltro(criterios, [Q](const QString& campo) {
+    const QList<CriterioFiltro> criterios = criteriosDigitados();
+    const FiltroSql::TipoDoCampo tipo = [Q](const QString& campo) {
         const orvex::db::Field* f = Q->findField(campo);
         return f ? std::optional<orvex::db::FieldType>(f->dataType()) : std::nullopt;
-    });
-    if (r.falha == FiltroSql::Falha::DataInvalida) {
-        orvex::ui::messageDlg(QStringLiteral("Data Inválida!\n\rFormato válido : DD/MM/AAAA"),
-                              orvex::ui::MsgType::Error, orvex::ui::Btn::OK);
-        return;
-    }
+    };
+    const FiltroSql::Resultado r = FiltroSql::montaFiltro(criterios, tipo);
+    // A refused criterion is kept as typed (the caller keeps the rows), its row noted.
+    const auto recusa = [&](const QString& mensagem) {
+        CriterioRecusado = true;
+        LinhaRecusada = primeiraLinhaRecusada(criterios, base, tipo);
+        orvex::ui::messageDlg(mensagem, orvex::ui::MsgType::Error, orvex::ui::Btn::OK);
+    };
+    if (r.falha == FiltroSql::Falha::DataInvalida)
+        return recusa(QStringLiteral("Data Inválida!\n\rFormato válido : DD/MM/AAAA"));
     const QStringList filtrado = base + r.linhas;
     QryTeste->setSql(filtrado);
-    if (r.falha != FiltroSql::Falha::Nenhuma || !TestaCriterio(QryTeste)) {
-        orvex::ui::messageDlg(QStringLiteral("Erro no Critério de Seleção!"), orvex::ui::MsgType::Error,
-                              orvex::ui::Btn::OK);
-        return;
-    }
+    if (r.falha != FiltroSql::Falha::Nenhuma || !TestaCriterio(QryTeste))
+        return recusa(QStringLiteral("Erro no Critério de Seleção!"));
     Q->setSql(filtrado + ordenacao);
     for (int i = 0; i < Q->params().count() && i < ParametrosSalvos.size(); ++i)
         Q->params().at(i).setValue(ParametrosSalvos[i]);
     Q->open();
     FiltroAplicado = true;
+}
+
+QList<CriterioFiltro> TF_FiltroGlobal2::criteriosDigitados() const {
+    QList<CriterioFiltro> criterios;
+    for (int r = 0; r < Q_Criterio->visibleRowCount(); ++r)
+        criterios << CriterioFiltro{valorDaLinha(r, "CONECTOR"), valorDaLinha(r, "CAMPO"), valorDaLinha(r, "OPERADOR"),
+                                    valorDaLinha(r, "VALOR1"), valorDaLinha(r, "VALOR2")};
+    return criterios;
+}
+
+int TF_FiltroGlobal2::primeiraLinhaRecusada(const QList<CriterioFiltro>& criterios, const QStringList& base,
+                                            const FiltroSql::TipoDoCampo& tipo) {
+    for (int n = 1; n <= criterios.size(); ++n) {
+        const QList<CriterioFiltro> parte = criterios.mid(0, n);
+        FiltroSql::Resultado r;
+        try {
+            r = FiltroSql::montaFiltro(parte, tipo);
+        } catch (const std::exception&) {
+            return n - 1;
+        }
+        if (r.falha != FiltroSql::Falha::Nenhuma) return n - 1;
+        // The trial adds its false term after the last row, as for the whole list.
+        QryTeste->setSql(base + r.linhas);
+        QStringList sql = QryTeste->sql();
+        sql << QStringLiteral("AND 1 = 0");
+        QryTeste->setSql(sql);
+        for (int i = 0; i < QryTeste->params().count() && i < ParametrosSalvos.size(); ++i)
+            QryTeste->params().at(i).setValue(ParametrosSalvos[i]);
+        bool aberta = false;
+        try {
+            QryTeste->open();
+            aberta = QryTeste->active();
+        } catch (const std::exception&) {
+        }
+        QryTeste->close();
+        if (!aberta) return n - 1;
+    }
+    return criterios.isEmpty() ? -1 : int(criterios.size()) - 1;
 }

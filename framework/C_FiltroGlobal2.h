@@ -7,6 +7,7 @@
 #include <QScrollArea>
 
 #include "framework/C_Global_Form5.h"
+#include "framework/FiltroSql.h"
 #include "platform/db/Query.h"
 #include "platform/db/UpdateSql.h"
 
@@ -26,6 +27,12 @@ public:
     QList<QVariant> ParametrosSalvos;
     QString PrimeiroCampo;
     bool FiltroAplicado = false;
+    // The criteria were refused ("Data Inválida!" or "Erro no Critério de Seleção!"): the caller
+    // keeps them as typed, and LinhaRecusada is the first row that makes them fail (0-based).
+    bool CriterioRecusado = false;
+    int LinhaRecusada = -1;
+    // The row selected when the dialog shows (the refused one of the previous run); -1: the first.
+    int LinhaInicial = -1;
 
     // Shows the dialog; when the user confirms and the criteria are valid, rewrites and reopens Q.
     void Filtro(orvex::db::Query*& Q);
@@ -51,6 +58,10 @@ private:
     void reconstroiLinhas();
     void gravaNaLinha(int row, const char* field, const QString& value);
     QString valorDaLinha(int row, const char* field) const;
+    QList<CriterioFiltro> criteriosDigitados() const;
+    // The first row whose criteria, with those before it, cannot be made into a valid statement.
+    int primeiraLinhaRecusada(const QList<CriterioFiltro>& criterios, const QStringList& base,
+                              const FiltroSql::TipoDoCampo& tipo);
     QStringList m_campos;
     QWidget* m_linhas = nullptr;
     bool m_carregando = false;

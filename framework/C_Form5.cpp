@@ -1,6 +1,7 @@
 #include "framework/C_Form5.h"
 
 #include "platform/ui/Application.h"
+#include "platform/ui/CommandLink.h"
 
 TF_Single_Form5::TF_Single_Form5(QWidget* parent) : TF_Global_Form5(parent) {
     setObjectName(QStringLiteral("F_Single_Form5"));
@@ -15,6 +16,7 @@ TF_Single_Form5::TF_Single_Form5(QWidget* parent) : TF_Global_Form5(parent) {
     connect(B_Sair, &QToolButton::clicked, this,
             [this] { orvex::ui::Application::instance().guard([this] { B_SairClick(); }); });
     connect(Sair1, &QAction::triggered, B_Sair, [this] { B_Sair->click(); });
+    orvex::ui::followButton(Sair1, B_Sair);
     setKeyPreview(true);
     orvex::ui::Application::processMessages();  // FormCreate
 }

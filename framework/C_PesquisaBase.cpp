@@ -4,9 +4,11 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "platform/ui/GridStatus.h"
+
 namespace {
 constexpr int kLinhasMedidas = 100;  // rows read to measure the columns (the rest come as the grid scrolls)
-constexpr int kLarguraMinima = 40;
+constexpr int kLarguraMaxima = 320;  // a wider value is cut, its whole text in the tooltip
 }  // namespace
 
 TF_PesquisaBase::TF_PesquisaBase(QWidget* parent) : TF_Global_Form5(parent) {
@@ -34,6 +36,8 @@ TF_PesquisaBase::TF_PesquisaBase(QWidget* parent) : TF_Global_Form5(parent) {
     negrito.setBold(true);
     DBGrid1->horizontalHeader()->setFont(negrito);
     Coluna->addWidget(DBGrid1, 1);
+    DBGrid1->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    Coluna->addWidget(new orvex::ui::GridStatus(DBGrid1, ClientArea));
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
@@ -64,47 +68,13 @@ QVariant TF_PesquisaBase::valorCorrente(int campo) const {
     return Query->field(campo).value();
 }
 
-QList<int> TF_PesquisaBase::LargurasQueCabem(const QList<int>& desejadas, int disponivel, int minima) {
-    long total = 0;
-    for (int w : desejadas) total += w;
-    if (total <= disponivel || desejadas.isEmpty()) return desejadas;
-    // The widest columns are capped at one width, chosen so that the total is what is available.
-    QList<int> ordenadas = desejadas;
-    std::sort(ordenadas.begin(), ordenadas.end());
-    int resto = disponivel, teto = ordenadas.last();
-    for (int k = 0; k < ordenadas.size(); ++k) {
-        const int parte = resto / int(ordenadas.size() - k);
-        if (ordenadas[k] > parte) {
-            teto = parte;
-            break;
-        }
-        resto -= ordenadas[k];
-    }
-    teto = std::max(teto, minima);
-    QList<int> larguras;
-    for (int w : desejadas) larguras << std::min(w, teto);
-    return larguras;
-}
-
 void TF_PesquisaBase::AjustaColunas() {
     orvex::ui::DatasetModel* modelo = DBGrid1->datasetModel();
     if (Query->active() && !Query->allFetched() && Query->fetchedCount() < kLinhasMedidas)
         Query->fetchMore(kLinhasMedidas - Query->fetchedCount());
     modelo->syncRowCount();
-    const int n = modelo->columnCount();
-    if (n == 0) return;
-    // The grid's width: the dialog may not have been shown yet, so its layouts are settled first
-    // and the grid's parts measured from their size hints.
-    if (layout()) layout()->activate();
-    Coluna->activate();
-    QHeaderView* titulos = DBGrid1->horizontalHeader();
-    DBGrid1->resizeColumnsToContents();
-    QList<int> desejadas;
-    for (int c = 0; c < n; ++c) desejadas << titulos->sectionSize(c) + 2;
-    QHeaderView* linhas = DBGrid1->verticalHeader();
-    const int disponivel = DBGrid1->width() - 2 * DBGrid1->frameWidth() -
-                           (linhas->isHidden() ? 0 : linhas->sizeHint().width()) -
-                           DBGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, DBGrid1);
-    const QList<int> larguras = LargurasQueCabem(desejadas, disponivel, kLarguraMinima);
-    for (int c = 0; c < n; ++c) titulos->resizeSection(c, larguras[c]);
+    // Each column as wide as its title and its widest value among the rows read, up to a cap (the
+    // grid shows the whole text of a longer value as a tooltip); the grid scrolls sideways.
+    for (int c = 0; c < modelo->columnCount(); ++c)
+        DBGrid1->setColumnWidth(c, std::min(DBGrid1->contentWidth(c, kLinhasMedidas), kLarguraMaxima));
 }

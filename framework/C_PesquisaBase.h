@@ -32,12 +32,9 @@ public:
     QStringList SQL() const { return Query->sql(); }
     void setSQL(const QStringList& linhas) { Query->setSql(linhas); }
 
-    // Sizes the grid's columns to their titles and first rows; when they do not all fit in the
-    // grid's width, the widest ones give way first.
+    // Sizes the grid's columns to their titles and first rows, each up to a cap; the grid scrolls
+    // sideways when they do not fit.
     void AjustaColunas();
-    // The widths that fit `desejadas` into `disponivel`: the narrow ones keep theirs, the wide
-    // ones share the rest equally (never below `minima`).
-    static QList<int> LargurasQueCabem(const QList<int>& desejadas, int disponivel, int minima);
 
 protected:
     // Every opening of the query: the grid shows its columns, sized to their content.

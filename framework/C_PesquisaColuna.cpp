@@ -68,14 +68,26 @@ void TF_PesquisaColuna::DBGrid1TitleClick(int column) {
     orvex::ui::WaitCursor espera;
     const orvex::db::Field* f = DBGrid1->datasetModel()->fieldAt(column);
     if (!f) return;
-    Query->setSql(PesquisaSql::ComOrdem(Query->sql(), f->fieldName()));
-    Query->open();
+    const QString campo = f->fieldName();
+    DBGrid1->reopenKeepingCurrent([&] {
+        Query->setSql(PesquisaSql::ComOrdem(Query->sql(), campo));
+        Query->open();
+    });
+    DBGrid1->showSortField(campo);
 }
 
 void TF_PesquisaColuna::abre(const QStringList& sql, bool HabilitaPesquisa, int CampoPesquisa, int OperadorPesquisa,
                              bool ocultaRowid, QWidget* botaoPesquisa) {
     Query->close();
+    // The grid opens on every row, so the box shows no word; the case option carries over only
+    // to the same lookup again (another field starts from "Maiúsculas"), so that what is shown
+    // always agrees with the rows.
+    const QString pesquisa = sql.join(QLatin1Char('\n')) + QLatin1Char('|') + QString::number(CampoPesquisa);
+    Word_Search->clear();
+    if (pesquisa != m_ultimaPesquisa) RadioMaiuscula->setChecked(true);
+    m_ultimaPesquisa = pesquisa;
     Query->setSql(sql);
+    DBGrid1->showSortField(PesquisaSql::CampoDaOrdem(sql));
     Query->open();
     botaoPesquisa->setVisible(HabilitaPesquisa);
     Panel1->setVisible(HabilitaPesquisa);

@@ -47,4 +47,7 @@ protected:
               QWidget* botaoPesquisa);
     // Runs the window modally: field CampoRetorno (1-based) of the current row on OK, else Null.
     QVariant escolhe(int CampoRetorno);
+
+private:
+    QString m_ultimaPesquisa;  // the query and searched column of the previous Open
 };

@@ -45,8 +45,9 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent) : TF_PesquisaBase(parent) 
     B_Pesquisa = new orvex::ui::SpeedButton(Panel1);
     B_Pesquisa->setObjectName(QStringLiteral("B_Pesquisa"));
     B_Pesquisa->setText(QStringLiteral("&Pesquisar"));
-    B_Pesquisa->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    B_Pesquisa->setFixedSize(75, 24);
+    B_Pesquisa->setIcon(orvex::ui::commandIcon(QStringLiteral("B_Pesquisa")));
+    B_Pesquisa->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    B_Pesquisa->setFixedSize(90, 24);
     auto* painel = new QGridLayout(Panel1);
     painel->setContentsMargins(0, 0, 0, 0);
     auto* modos = new QHBoxLayout;
@@ -154,14 +155,19 @@ void TF_PesquisaGlobal::OrdenaPorColuna(orvex::ui::DBGrid* grid, int column) {
         orvex::ui::WaitCursor espera;
         QString texto;
         for (const QString& linha : antigo) texto += linha + QStringLiteral("\r\n");
-        q->setSql({PesquisaSql::OrdenaTexto(texto, campo)});
-        devolve(q->params(), parametros);
+        const QString novo = PesquisaSql::OrdenaTexto(texto, campo);
         try {
-            q->close();
-            q->open();
+            grid->reopenKeepingCurrent([&] {
+                q->setSql({novo});
+                devolve(q->params(), parametros);
+                q->close();
+                q->open();
+            });
         } catch (const std::exception&) {
             falhou = true;
         }
+        // A second click on the same title gives the query its own order back: no arrow then.
+        if (!falhou) grid->showSortField(novo.endsWith(PesquisaSql::Identificador(campo)) ? campo : QString());
     }
     if (!falhou) return;
     orvex::ui::messageDlg(QStringLiteral("Erro no filtro!"), orvex::ui::MsgType::Error, orvex::ui::Btn::OK);

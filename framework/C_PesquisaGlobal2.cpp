@@ -7,21 +7,6 @@
 
 TF_PesquisaGlobal2* F_PesquisaGlobal2 = nullptr;
 
-namespace {
-// Our own picture for the search button: a navy magnifying glass.
-QIcon lupa() {
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0, 0, 128), 2));
-    p.drawEllipse(QRectF(2, 2, 8, 8));
-    p.setPen(QPen(QColor(0, 0, 128), 3, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(10, 10), QPointF(14, 14));
-    return QIcon(pm);
-}
-}  // namespace
-
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
     : TF_PesquisaColuna({"Contendo", "Iniciado", "Finalizado", "=", "<", "<=", ">", ">=", "<>"}, parent) {
     setObjectName(QStringLiteral("F_PesquisaGlobal2"));
@@ -29,7 +14,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
     B_Pesquisa = new orvex::ui::SpeedButton(Panel1);
     B_Pesquisa->setObjectName(QStringLiteral("B_Pesquisa"));
     B_Pesquisa->setText(QStringLiteral("&Pesquisar"));
-    B_Pesquisa->setIcon(lupa());
+    B_Pesquisa->setIcon(orvex::ui::commandIcon(QStringLiteral("B_Pesquisa")));
     B_Pesquisa->setIconSize(QSize(16, 16));
     B_Pesquisa->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     B_Pesquisa->setFixedSize(90, 24);

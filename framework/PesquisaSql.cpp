@@ -177,3 +177,14 @@ QString PesquisaSql::OrdenaTexto(const QString& t, const QString& campo) {
     }
     return novo;
 }
+
+QString PesquisaSql::CampoDaOrdem(const QStringList& sql) {
+    const int marca = LinhaDaMarca(sql, MarcaOrderBy);
+    if (marca < 0 || marca + 1 >= sql.size()) return {};
+    const QString linha = sql[marca + 1].trimmed();
+    if (!linha.startsWith(QLatin1String("ORDER BY "), Qt::CaseInsensitive)) return {};
+    QString campo = linha.mid(9).trimmed();
+    if (campo.size() >= 2 && campo.startsWith(u'"') && campo.endsWith(u'"'))
+        campo = campo.mid(1, campo.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+    return campo;
+}

@@ -22,6 +22,8 @@ public:
     static QStringList ComPesquisa(QStringList sql, const QString& linhaWhere);
     // Replaces the sort section by the marker and ORDER BY the field; the search stays.
     static QStringList ComOrdem(QStringList sql, const QString& campo);
+    // The field the sort section sorts by ("ORDER BY \"X\"" gives X); empty when it has none.
+    static QString CampoDaOrdem(const QStringList& sql);
 
     // The WordSearch pattern of a search mode for a word: upper case, without outer blanks.
     enum class Modo { Conteudo, Iniciado, Finalizado };

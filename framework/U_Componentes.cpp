@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "platform/ui/Controls.h"
+#include "platform/ui/ToolBand.h"
 
 namespace {
 const QColor kNavy(0, 0, 128);
@@ -68,6 +69,8 @@ ConsultaComRotulo CriaConsulta(QWidget* parent, const QString& editName, const Q
     c.edit->setFixedWidth(70);
     c.botao->setObjectName(buttonName);
     c.botao->setFixedSize(22, 22);
+    c.botao->setText({});
+    c.botao->setIcon(orvex::ui::commandIcon(QStringLiteral("B_Localiza")));
     c.botao->setFocusPolicy(Qt::NoFocus);
     c.descricao->setObjectName(labelName);
     NegritoAzul(c.descricao);

@@ -12,6 +12,7 @@
 #include "framework/U_Componentes.h"
 #include "payment/U_FormaPagamentoPDV.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ToolBand.h"
 #include "platform/ui/MessageDialogs.h"
 
 QPointer<TF_FormaPagamentoPDVDetalhe> F_FormaPagamentoPDVDetalhe;
@@ -175,6 +176,8 @@ TF_FormaPagamentoPDVDetalhe::TF_FormaPagamentoPDVDetalhe(QWidget* parent) : TF_D
           std::pair{btnHistoricoBanc, dbedtHistoricoBanc}}) {
         connect(botao, &QPushButton::clicked, this, [this, b = botao, &app] { app.guard([this, b] { pesquisa(b); }); });
         LigaF3(edit, botao);
+        botao->setText({});  // the search picture, the same on the three
+        botao->setIcon(orvex::ui::commandIcon(QStringLiteral("B_Localiza")));
     }
     ControleInicial = dbedtDescricao;
 }
@@ -278,7 +281,8 @@ void TF_FormaPagamentoPDVDetalhe::FormShow() {
 
 void TF_FormaPagamentoPDVDetalhe::FormActivate() {
     TF_DetailGrid5::FormActivate();
-    edtCODIGO_PAGAMENTO_SEFAZExit();
+    // A read-only viewing leaves the description read-only whatever the means of payment.
+    if (!EmConsulta()) edtCODIGO_PAGAMENTO_SEFAZExit();
 }
 
 void TF_FormaPagamentoPDVDetalhe::B_NovoClick(QObject* sender) {

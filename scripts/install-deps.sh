@@ -13,6 +13,7 @@ packages=(
   gsoap libgsoap-dev
   clang libclang-rt-14-dev
   fonts-dejavu-core fonts-liberation poppler-utils
+  qt6-translations-l10n
   "$@"
 )
 

@@ -1,5 +1,6 @@
 #include "platform/lang/LangDispatcher.h"
 
+#include "platform/lang/SessionText.h"
 #include "platform/lang/Translator.h"
 
 namespace orvex::lang {
@@ -14,15 +15,19 @@ QList<LangDispatcher*>& dispatchers() {
 LangDispatcher::LangDispatcher(QObject* parent) : QObject(parent) {
     dispatchers().append(this);
     Translator::applyAll(m_active);
+    loadToolkitTranslation(m_active);
 }
 
 LangDispatcher::~LangDispatcher() {
     dispatchers().removeAll(this);
+    // The last dispatcher gone (LibExit): Qt's translation leaves the host's application with it.
+    if (dispatchers().isEmpty()) unloadToolkitTranslation();
 }
 
 void LangDispatcher::setActiveLanguage(int language) {
     m_active = language;
     Translator::applyAll(language);
+    loadToolkitTranslation(language);
     emit languageChanged(language);
 }
 

@@ -1,12 +1,15 @@
 #include "platform/report/Report.h"
 
+#include <QDir>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <cmath>
 
 #include "platform/core/Exceptions.h"
+#include "platform/lang/SessionText.h"
 #include "platform/report/ReportLayout.h"
 #include "platform/report/ReportPainter.h"
 #include "platform/report/ReportPreview.h"
@@ -71,7 +74,10 @@ void Report::print() {
         printToPdf(pdf);
         return;
     }
-    if (QPrinterInfo::defaultPrinter().isNull()) throw Error(QStringLiteral("No printer is installed"));
+    if (QPrinterInfo::defaultPrinter().isNull())
+        throw Error(lang::sessionText(QStringLiteral("Nenhuma impressora está instalada."),
+                                      QStringLiteral("Ninguna impresora está instalada."),
+                                      QStringLiteral("No printer is installed.")));
     if (!m_prepared) prepare();
     ReportPainter painter(m_model);
     QPrinter printer(QPrinterInfo::defaultPrinter(), QPrinter::HighResolution);
@@ -85,6 +91,52 @@ void Report::print() {
     QPainter qp;
     if (!qp.begin(&printer)) throw Error(QStringLiteral("Cannot print on %1").arg(printer.printerName()));
     painter.paint(qp, printer);
+}
+
+bool Report::printWithDialog(QWidget* parent, const QString& pdfName) {
+    const QString pdf = qEnvironmentVariable("ORVEX_PRINT_TO_PDF");
+    if (!pdf.isEmpty()) {
+        printToPdf(pdf);
+        return true;
+    }
+    if (!m_prepared) prepare();
+    ReportPainter painter(m_model);
+    const QPrinterInfo standard = QPrinterInfo::defaultPrinter();
+    QPrinter printer(standard, QPrinter::HighResolution);
+    if (standard.isNull()) {
+        // No printer: the dialog offers printing to a PDF file.
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QDir(QDir::homePath()).filePath(pdfName));
+    }
+    printer.setDocName(documentName);
+    printer.setFullPage(true);
+    printer.setPageLayout(painter.pageLayout());
+    printer.setCopyCount(1);
+    printer.setDuplex(QPrinter::DuplexNone);
+    printer.setPrintRange(QPrinter::AllPages);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("PrintDialog"));
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    // The report is laid out for its own page: the dialog's choice of printer, file and copies counts.
+    printer.setFullPage(true);
+    printer.setPageLayout(painter.pageLayout());
+    const int copies = printer.supportsMultipleCopies() ? 1 : std::max(1, printer.copyCount());
+    QPainter qp;
+    if (!qp.begin(&printer))
+        throw Error(lang::sessionText(QStringLiteral("Não foi possível imprimir em %1."),
+                                      QStringLiteral("No fue posible imprimir en %1."),
+                                      QStringLiteral("Cannot print on %1."))
+                        .arg(printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName()));
+    for (int copy = 0; copy < copies; ++copy) {
+        if (copy > 0) printer.newPage();
+        painter.paint(qp, printer);
+    }
+    qp.end();
+    return true;
 }
 
 void Report::preview() {

@@ -53,6 +53,11 @@ public:
     // To the system's default printer, without preview. When ORVEX_PRINT_TO_PDF names a
     // file, the output goes to that PDF file instead (tests, demonstrations).
     void print();
+    // The platform's print dialog (printer, copies, print to a PDF file), then the output there;
+    // with no printer installed, a PDF file named `pdfName` in the home folder is offered. When
+    // ORVEX_PRINT_TO_PDF names a file, the output goes to that file without the dialog. False
+    // when the user cancelled.
+    bool printWithDialog(QWidget* parent, const QString& pdfName);
     // The modal preview, from which the user prints or saves a PDF; returns when it closes.
     void preview();
 

@@ -4,9 +4,13 @@
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QLocale>
+#include <QTimer>
+#include <QValidator>
 
 #include "platform/lang/LangDispatcher.h"
+#include "platform/lang/SessionText.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/MessageDialogs.h"
 
 namespace orvex::ui {
 
@@ -78,6 +82,39 @@ QString fieldText(const FieldLink& link) {
 }
 }  // namespace
 
+namespace {
+bool isNumber(const db::Field* f) {
+    return f && (f->dataType() == db::FieldType::Integer || f->dataType() == db::FieldType::Float);
+}
+
+// What a number field can hold as it is typed: a leading minus, digits and, for decimals, the
+// locale's group separators and one decimal separator. Anything else is refused at once.
+class NumberValidator : public QValidator {
+public:
+    NumberValidator(bool decimals, QObject* parent) : QValidator(parent), m_decimals(decimals) {}
+    State validate(QString& input, int&) const override {
+        const QLocale locale;
+        const QChar point = locale.decimalPoint().front(), group = locale.groupSeparator().front();
+        bool seenPoint = false;
+        for (qsizetype i = 0; i < input.size(); ++i) {
+            const QChar c = input[i];
+            if (c.isDigit() && c.unicode() < 128) continue;
+            if (c == u'-' && i == 0) continue;
+            if (m_decimals && c == point && !seenPoint) {
+                seenPoint = true;
+                continue;
+            }
+            if (m_decimals && c == group && !seenPoint) continue;
+            return Invalid;
+        }
+        return Acceptable;
+    }
+
+private:
+    bool m_decimals;
+};
+}  // namespace
+
 DBEditBase::DBEditBase(QWidget* parent) : QLineEdit(parent) {
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (upperCase && text != text.toUpper()) {
@@ -93,34 +130,45 @@ DBEditBase::DBEditBase(QWidget* parent) : QLineEdit(parent) {
     });
 }
 
+void DBEditBase::followFieldType(const db::Field* f) {
+    const int kind = !isNumber(f) ? 0 : f->dataType() == db::FieldType::Integer ? 1 : 2;
+    if (kind == m_validatorKind) return;
+    m_validatorKind = kind;
+    delete validator();
+    setValidator(kind == 0 ? nullptr : new NumberValidator(kind == 2, this));
+}
+
 void DBEditBase::refresh() {
     if (m_modified && link.editing()) return;  // the user's pending text stays while the record is edited
     m_modified = false;
-    if (const db::Field* f = link.field(); f && f->size() > 0) setMaxLength(f->size());
+    m_refused = false;
+    const db::Field* f = link.field();
+    if (f) followFieldType(f);
+    if (f && f->size() > 0) setMaxLength(f->size());
     setText(textOf(link));
 }
 
 QString DBEditBase::textOf(const FieldLink& l) const {
-    return fieldText(l);
+    const db::Field* f = l.field();
+    if (!isNumber(f)) return fieldText(l);
+    if (f->isNull()) return {};
+    QLocale plain;
+    plain.setNumberOptions(QLocale::OmitGroupSeparator);
+    try {
+        if (f->dataType() == db::FieldType::Integer && decimalsShown < 0) return plain.toString(f->asInteger());
+        const double v = f->asFloat();
+        return decimalsShown >= 0 ? plain.toString(v, 'f', decimalsShown)
+                                  : plain.toString(v, 'g', QLocale::FloatingPointShortest);
+    } catch (const std::exception&) {
+        return fieldText(l);
+    }
 }
 
 void DBEditBase::store(db::Field& f, const QString& text) {
-    f.setAsString(text);  // a text the field cannot take raises here, as the platform does
-}
-
-DBNumberEdit::DBNumberEdit(QWidget* parent) : DBEditBase(parent) {
-    setAlignment(Qt::AlignRight);
-}
-
-QString DBNumberEdit::textOf(const FieldLink& l) const {
-    const db::Field* f = l.field();
-    if (!f || f->isNull()) return {};
-    const QLocale locale;
-    const double v = f->asFloat();
-    return decimals >= 0 ? locale.toString(v, 'f', decimals) : locale.toString(v, 'g', QLocale::FloatingPointShortest);
-}
-
-void DBNumberEdit::store(db::Field& f, const QString& text) {
+    if (!isNumber(&f)) {
+        f.setAsString(text);  // a text the field cannot take raises here, as the platform does
+        return;
+    }
     const QString t = text.trimmed();
     if (t.isEmpty()) {
         f.clear();
@@ -128,15 +176,27 @@ void DBNumberEdit::store(db::Field& f, const QString& text) {
     }
     bool ok = false;
     const QLocale locale;
-    const double v = locale.toDouble(QString(t).remove(locale.groupSeparator()), &ok);
-    if (!ok) {
-        const int lang = lang::LangDispatcher::current() ? lang::LangDispatcher::current()->activeLanguage() : 1;
-        const QString msg = lang == 2   ? QStringLiteral("'%1' no es un número válido.")
-                            : lang == 3 ? QStringLiteral("'%1' is not a valid number.")
-                                        : QStringLiteral("'%1' não é um número válido.");
-        throw Error(msg.arg(t));
+    if (f.dataType() == db::FieldType::Integer) {
+        const qint64 v = locale.toLongLong(QString(t).remove(locale.groupSeparator()), &ok);
+        if (!ok)
+            throw Error(lang::sessionText(QStringLiteral("'%1' não é um número inteiro válido."),
+                                          QStringLiteral("'%1' no es un número entero válido."),
+                                          QStringLiteral("'%1' is not a valid whole number."))
+                            .arg(t));
+        f.setAsInteger(v);
+        return;
     }
+    const double v = locale.toDouble(QString(t).remove(locale.groupSeparator()), &ok);
+    if (!ok)
+        throw Error(lang::sessionText(QStringLiteral("'%1' não é um número válido."),
+                                      QStringLiteral("'%1' no es un número válido."),
+                                      QStringLiteral("'%1' is not a valid number."))
+                        .arg(t));
     f.setAsFloat(v);
+}
+
+DBNumberEdit::DBNumberEdit(QWidget* parent) : DBEditBase(parent) {
+    setAlignment(Qt::AlignRight);
 }
 
 void DBEditBase::writeBack() {
@@ -144,10 +204,23 @@ void DBEditBase::writeBack() {
     db::Field* f = link.field();
     if (!f || !link.editing()) {
         m_modified = false;
+        m_refused = false;
         return;
     }
+    store(*f, text());  // on failure the text stays pending
     m_modified = false;
-    store(*f, text());
+    m_refused = false;
+}
+
+void DBEditBase::refuse(const QString& message) {
+    m_refused = true;
+    messageDlg(message, MsgType::Error, Btn::OK);
+    // Back into the edit once the focus has finished moving on.
+    QTimer::singleShot(0, this, [this] {
+        if (!isVisible() || !isEnabled()) return;
+        window()->activateWindow();
+        setFocus();
+    });
 }
 
 // Another window taking the keyboard (a message box, a menu) is not leaving the control.
@@ -159,10 +232,22 @@ void DBEditBase::focusOutEvent(QFocusEvent* e) {
     QLineEdit::focusOutEvent(e);
     if (!leavesControl(e)) return;
     bool written = false;
+    QString refusal;
     Application::instance().guard([&] {
-        writeBack();
+        try {
+            writeBack();
+        } catch (const Error& error) {
+            // A text a number field cannot hold is the user's to correct, not a failure.
+            if (!isNumber(link.field())) throw;
+            refusal = error.message();
+            return;
+        }
         written = true;
     });
+    if (!refusal.isEmpty()) {
+        refuse(refusal);
+        return;
+    }
     if (!written) {
         refresh();
         return;

@@ -48,28 +48,36 @@ public:
     bool upperCase = false;  // typed text is turned into upper case
     // Writes pending text into the field now (what losing the focus does).
     void writeBack();
+    // The text left in the edit could not go into its field (a pasted or set text that is no
+    // number): the user was told, and the edit keeps the text and the focus until it is right.
+    bool refused() const { return m_refused; }
 
 protected:
     void focusOutEvent(QFocusEvent* e) override;
     void refresh();
-    // How the field's value is shown, and how typed text goes into the field.
+    // How the field's value is shown, and how typed text goes into the field. Numbers show and
+    // read in the user's locale ("3,5" in pt_BR).
     virtual QString textOf(const FieldLink& link) const;
     virtual void store(db::Field& f, const QString& text);
 
 private:
+    // A number field takes only what a number can hold as it is typed: digits and a leading
+    // minus, and for decimals the locale's separators.
+    void followFieldType(const db::Field* f);
+    void refuse(const QString& message);
     bool m_modified = false;
+    bool m_refused = false;
+    int m_validatorKind = -1;
+
+protected:
+    int decimalsShown = -1;  // decimals of a number shown; -1 shows as many as the value has
 };
 
-// A one-line edit on a number field that shows and reads numbers in the user's locale (QLocale():
-// "3,5" in pt_BR) and refuses other text with a message in the active language.
+// A one-line edit on a number field, aligned to the right, with a fixed number of decimals shown.
 class DBNumberEdit : public DBEditBase {
 public:
     explicit DBNumberEdit(QWidget* parent = nullptr);
-    int decimals = -1;  // shown decimals; -1 shows as many as the value has
-
-protected:
-    QString textOf(const FieldLink& link) const override;
-    void store(db::Field& f, const QString& text) override;
+    void setDecimals(int d) { decimalsShown = d; }
 };
 
 // A multi-line edit on a field.

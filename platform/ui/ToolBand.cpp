@@ -1,66 +1,100 @@
 #include "platform/ui/ToolBand.h"
 
 #include <QHBoxLayout>
+#include <QHash>
 #include <QIconEngine>
+#include <QImage>
 #include <QPainter>
 #include <QVBoxLayout>
+
+// The pictures live in the platform's static library: their resource is registered explicitly.
+static void initIconResources() {
+    static const bool done = [] {
+        Q_INIT_RESOURCE(icons);
+        return true;
+    }();
+    Q_UNUSED(done);
+}
 
 namespace orvex::ui {
 
 namespace {
+constexpr int kIconSize = 12;  // the 16-pixel pictures, smoothly scaled: the caption fits under them in 26 pixels
 const QColor kBandColor(157, 157, 255);
 const char* const kButtonStyle = "QToolButton { padding: 0px; margin: 0px; }";
 
-// Our own glyph for a command: a rounded square with the caption's initial, navy when enabled
-// and grey when disabled. Drawn when a button is first painted, not when the window is built
-// (windows created at load would otherwise set up the fonts for buttons nobody sees yet).
-class GlyphEngine : public QIconEngine {
+// The picture of a command (platform/ui/icons: Tango icons and our own drawings), with its
+// disabled glyph: the same picture in grey, faded. Loaded when a button is first painted, not
+// when the window is built (windows created at load would otherwise decode pictures nobody sees).
+class CommandIconEngine : public QIconEngine {
 public:
-    explicit GlyphEngine(QString letter) : m_letter(std::move(letter)) {}
+    explicit CommandIconEngine(QString path) : m_path(std::move(path)) {}
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         painter->drawPixmap(rect, pixmap(rect.size(), mode, QIcon::Off));
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
         const bool grey = mode == QIcon::Disabled;
         QPixmap& cached = grey ? m_disabled : m_normal;
-        if (cached.isNull()) cached = glyph(grey ? QColor(170, 170, 170) : QColor(0, 0, 128));
+        if (cached.isNull()) cached = grey ? disabledGlyph(normal()) : normal();
         return size == cached.size() ? cached : cached.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override { return size.boundedTo(QSize(10, 10)); }
-    QIconEngine* clone() const override { return new GlyphEngine(m_letter); }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        return size.boundedTo(QSize(kIconSize, kIconSize));
+    }
+    QIconEngine* clone() const override { return new CommandIconEngine(m_path); }
+    QString key() const override { return QStringLiteral("orvex.command"); }
 
 private:
-    QPixmap glyph(const QColor& fill) const {
-        QPixmap pm(10, 10);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(fill);
-        p.setPen(Qt::NoPen);
-        p.drawRoundedRect(QRectF(0.5, 0.5, 9, 9), 2, 2);
-        p.setPen(Qt::white);
-        QFont f = p.font();
-        f.setPixelSize(8);
-        f.setBold(true);
-        p.setFont(f);
-        p.drawText(pm.rect(), Qt::AlignCenter, m_letter);
-        return pm;
+    QPixmap normal() {
+        if (m_normal.isNull()) m_normal = QPixmap(m_path);
+        return m_normal;
     }
-    QString m_letter;
+    static QPixmap disabledGlyph(const QPixmap& source) {
+        QImage img = source.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < img.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
+            for (int x = 0; x < img.width(); ++x) {
+                const int g = 96 + qGray(line[x]) / 2;  // light grey, whatever the colour
+                line[x] = qRgba(g, g, g, qAlpha(line[x]) / 2);
+            }
+        }
+        return QPixmap::fromImage(img);
+    }
+    QString m_path;
     QPixmap m_normal, m_disabled;
 };
-
-QIcon glyphFor(const QString& caption) {
-    return QIcon(new GlyphEngine(QString(caption).remove(u'&').left(1).toUpper()));
-}
 }  // namespace
+
+QIcon commandIcon(const QString& buttonName) {
+    static const QHash<QString, QString> files{
+        {QStringLiteral("B_Novo"), QStringLiteral("novo")},
+        {QStringLiteral("B_Altera"), QStringLiteral("altera")},
+        {QStringLiteral("B_Exclui"), QStringLiteral("exclui")},
+        {QStringLiteral("B_Localiza"), QStringLiteral("localiza")},
+        {QStringLiteral("B_Pesquisa"), QStringLiteral("localiza")},
+        {QStringLiteral("B_Pesquisa_Principal"), QStringLiteral("localiza")},
+        {QStringLiteral("B_Filtro"), QStringLiteral("filtro")},
+        {QStringLiteral("B_Print"), QStringLiteral("imprime")},
+        {QStringLiteral("B_Imprime"), QStringLiteral("imprime")},
+        {QStringLiteral("B_Sair"), QStringLiteral("sair")},
+        {QStringLiteral("B_Grava"), QStringLiteral("grava")},
+        {QStringLiteral("B_OK"), QStringLiteral("ok")},
+        {QStringLiteral("B_Cancela"), QStringLiteral("cancela")},
+        {QStringLiteral("B_Tabela"), QStringLiteral("tabela")},
+        {QStringLiteral("Adiciona"), QStringLiteral("adiciona")},
+        {QStringLiteral("Remove"), QStringLiteral("remove")},
+    };
+    initIconResources();
+    return QIcon(new CommandIconEngine(
+        QStringLiteral(":/orvex/icons/%1.png").arg(files.value(buttonName, QStringLiteral("comando")))));
+}
 
 SpeedButton::SpeedButton(QWidget* parent) : QToolButton(parent) {
     setAutoRaise(true);
     setFixedSize(65, 26);
     // The caption under a small glyph, both inside the 26-pixel button.
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    setIconSize(QSize(10, 10));
+    setIconSize(QSize(kIconSize, kIconSize));
     // A button on a band takes the band's style sheet; one elsewhere gets its own.
     if (!parent || parent->styleSheet().isEmpty()) setStyleSheet(QString::fromLatin1(kButtonStyle));
     setFocusPolicy(Qt::NoFocus);
@@ -68,8 +102,11 @@ SpeedButton::SpeedButton(QWidget* parent) : QToolButton(parent) {
     f.setBold(true);
     f.setPixelSize(11);
     setFont(f);
+    // Bold navy caption; grey when the command is disabled, as the platform's flat buttons draw it.
     QPalette pal = palette();
-    pal.setColor(QPalette::ButtonText, QColor(0, 0, 128));
+    pal.setColor(QPalette::Active, QPalette::ButtonText, QColor(0, 0, 128));
+    pal.setColor(QPalette::Inactive, QPalette::ButtonText, QColor(0, 0, 128));
+    pal.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(160, 160, 160));
     setPalette(pal);
 }
 
@@ -123,7 +160,7 @@ SpeedButton* ToolBand::addButton(const QString& name, const QString& caption, co
     auto* b = new SpeedButton(m_toolBar);
     b->setObjectName(name);
     b->setText(caption);
-    b->setIcon(glyphFor(caption));
+    b->setIcon(commandIcon(name));
     if (showHint) b->setToolTip(hint);
     b->setStatusTip(hint);
     place(b, before);

@@ -8,6 +8,10 @@ class QHBoxLayout;
 
 namespace orvex::ui {
 
+// The picture of a command by its button's name (B_Novo, B_Grava, ...; "Adiciona" and "Remove"
+// for a navigator), normal and disabled; a generic one for a name it does not know.
+QIcon commandIcon(const QString& buttonName);
+
 class SpeedButton : public QToolButton {
 public:
     explicit SpeedButton(QWidget* parent = nullptr);

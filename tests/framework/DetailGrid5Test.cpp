@@ -176,14 +176,20 @@ TEST_F(DetailGrid5Test, ClosingWithChangesAsksCancelNoYes) {
 TEST_F(DetailGrid5Test, ReadOnlyViewingForAUserWhoMayNotAlter) {
     host::EmbeddedDatabase::exec(hostDb, "UPDATE ORVEX.SESSAO SET NO_UPDATE = 1");
     editor->Grid->setReadOnly(false);
-    bool novo = true, grava = true, sair = false, gridReadOnly = false, graveMenu = true;
+    bool novo = true, grava = true, sair = false, gridReadOnly = false, graveMenu = true, editsReadOnly = false;
+    QString typed;
+    QColor colour;
     onNextModal([&](QWidget*) {
         novo = editor->B_Novo->isEnabled();
         grava = editor->B_Grava->isEnabled();
         graveMenu = editor->Grava1->isEnabled();
         sair = editor->B_Sair->isEnabled() && editor->Sair1->isEnabled();
         gridReadOnly = editor->Grid->readOnly();
-        type(editor->Descricao, " Z");  // typing is allowed, nothing is saved, nothing is asked
+        // The record looks and acts read-only: typing changes nothing, nothing is asked on leaving.
+        editsReadOnly = editor->Descricao->isReadOnly() && editor->Tipo->isReadOnly() && editor->Memo->isReadOnly();
+        colour = editor->Descricao->palette().color(QPalette::Base);
+        type(editor->Descricao, " Z");
+        typed = editor->Descricao->text();
         editor->B_Sair->click();
     });
     editor->AlteraRegistro(table);
@@ -192,6 +198,9 @@ TEST_F(DetailGrid5Test, ReadOnlyViewingForAUserWhoMayNotAlter) {
     EXPECT_FALSE(graveMenu);
     EXPECT_TRUE(sair);
     EXPECT_TRUE(gridReadOnly);
+    EXPECT_TRUE(editsReadOnly);
+    EXPECT_NE(colour, QColor(Qt::white));
+    EXPECT_EQ(typed, QString("DINHEIRO"));
     EXPECT_EQ(table->state(), orvex::db::DataSetState::Browse);
     EXPECT_EQ(table->fieldByName("DESCRICAO").asString(), QString("DINHEIRO"));
     EXPECT_EQ(editor->QtdeControles, int(editor->EstadoControles.size()) + 1);
@@ -202,6 +211,7 @@ TEST_F(DetailGrid5Test, ReadOnlyViewingForAUserWhoMayNotAlter) {
         novo = editor->B_Novo->isEnabled();
         grava = editor->B_Grava->isEnabled();
         gridReadOnly = editor->Grid->readOnly();
+        editsReadOnly = editor->Descricao->isReadOnly() || editor->Tipo->isReadOnly();
         editor->B_Sair->click();
     });
     onNextModal([](QWidget* box) { clickButton(box, "No"); }, editor, 3000);  // the new row's defaults count
@@ -209,6 +219,7 @@ TEST_F(DetailGrid5Test, ReadOnlyViewingForAUserWhoMayNotAlter) {
     EXPECT_TRUE(novo);
     EXPECT_TRUE(grava);
     EXPECT_FALSE(gridReadOnly);
+    EXPECT_FALSE(editsReadOnly);
     EXPECT_EQ(table->state(), orvex::db::DataSetState::Browse);
     EXPECT_EQ(table->recordCount(), 9);
 }

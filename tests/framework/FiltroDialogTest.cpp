@@ -112,11 +112,52 @@ TEST_F(FiltroDialogTest, HostileOrMalformedValuesChangeNothing) {
     }
     // A quote in a text value stays inside the value.
     filter([](TF_FiltroGlobal2* d) {
-        d->NavExclui->click();
+        while (!d->Q_Criterio->isEmpty()) d->NavExclui->click();
         criterion(d, "DESCRICAO", "IGUAL", "x' OR '1'='1");
     });
     EXPECT_EQ(rows(), 0);
     EXPECT_EQ(list->MainTable->sql().last(), QString("  \"DESCRICAO\" = 'x'' OR ''1''=''1'"));
+}
+
+TEST_F(FiltroDialogTest, ARefusedCriterionIsKeptAndItsRowSelectedAtTheNextRun) {
+    const struct {
+        const char* campo;
+        const char* op;
+        const char* v1;
+        const char* mensagem;
+    } casos[] = {{"CODIGO_FORMA_PAGAMENTO", "MAIOR", "abc", "Erro no Critério de Seleção!"},
+                 {"DESCRICAO", "CONTENDO", "'); --", nullptr}};
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.v1);
+        const QString msg = filter([&](TF_FiltroGlobal2* d) {
+            while (!d->Q_Criterio->isEmpty()) d->NavExclui->click();
+            criterion(d, "DESCRICAO", "CONTENDO", "A");
+            criterion(d, c.campo, c.op, c.v1);
+            criterion(d, "TIPO_PAGAMENTO", "MAIOR", "0");
+        });
+        if (!c.mensagem) {  // a quote is only text: the criteria are valid
+            EXPECT_TRUE(msg.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(msg, QString::fromUtf8(c.mensagem));
+        EXPECT_EQ(rows(), 9);  // the list as it was
+        // Reopening shows what was typed, the refused row current and its value selected.
+        int linhas = 0, corrente = -1;
+        QString valor, selecionado;
+        filter(
+            [&](TF_FiltroGlobal2* d) {
+                QTest::qWait(20);
+                linhas = d->Q_Criterio->visibleRowCount();
+                corrente = d->Q_Criterio->recNo();
+                valor = d->valor1De(1)->text();
+                selecionado = d->valor1De(1)->selectedText();
+            },
+            false);
+        EXPECT_EQ(linhas, 3);
+        EXPECT_EQ(corrente, 1);
+        EXPECT_EQ(valor, QString(c.v1));
+        EXPECT_EQ(selecionado, QString(c.v1));
+    }
 }
 
 TEST_F(FiltroDialogTest, OperatorRulesOnTheValueBoxesAndAnInvalidDate) {

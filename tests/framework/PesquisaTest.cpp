@@ -120,7 +120,8 @@ TEST_F(PesquisaTest, SortRowidAndTheGridAlone) {
     EXPECT_FALSE(panel);
     EXPECT_FALSE(f3);
     EXPECT_EQ(focus, d()->DBGrid1);
-    EXPECT_EQ(d()->Word_Search->text(), QString("CART"));  // the word lasts between calls
+    // Every Open shows every row, so no word from an earlier call stays in the box.
+    EXPECT_TRUE(d()->Word_Search->text().isEmpty());
 }
 
 TEST_F(PesquisaTest, F3InTheEditorFindsTheSpecies) {

@@ -89,10 +89,6 @@ TEST(PesquisaSqlTest, PatternsSectionsAndWidths) {
     EXPECT_EQ(
         PesquisaSql::LinhaDaMarca({"-- /* Clausula WHERE */", "x", "/* Clausula WHERE */"}, PesquisaSql::MarcaWhere),
         2);
-
-    EXPECT_EQ(TF_PesquisaBase::LargurasQueCabem({50, 80}, 300, 40), QList<int>({50, 80}));
-    EXPECT_EQ(TF_PesquisaBase::LargurasQueCabem({50, 400, 300}, 400, 40), QList<int>({50, 175, 175}));
-    EXPECT_EQ(TF_PesquisaBase::LargurasQueCabem({100, 100}, 50, 40), QList<int>({40, 40}));
 }
 
 // A register of the tests' own, with mixed-case descriptions for the case options.
@@ -361,8 +357,9 @@ TEST_F(RegistroTest, Variant2ComparesAsStoredOffersRowidAndKeepsItsState) {
         EXPECT_TRUE(aberto);
     }
 
-    // The word and the case option last; Enter on a radio button searches; the sort keeps the
-    // search; Enter in the grid confirms ROWID's value.
+    // The same lookup again: the case option lasts, the word does not (the grid shows every row);
+    // Enter on a radio button searches; the sort keeps the search; Enter in the grid confirms
+    // ROWID's value.
     QString ordenado, ultima, palavra;
     QWidget* focoInicial = nullptr;
     QString selecionado = "?";
@@ -388,7 +385,7 @@ TEST_F(RegistroTest, Variant2ComparesAsStoredOffersRowidAndKeepsItsState) {
     });
     const QVariant rowid = d2->Open(sql, 1, 3, 2, true);  // "Iniciado"
     EXPECT_EQ(focoInicial, d2->Word_Search);
-    EXPECT_EQ(palavra, QString("CONTA"));
+    EXPECT_EQ(palavra, QString());
     EXPECT_EQ(selecionado, QString());  // not selected
     EXPECT_TRUE(identico);
     EXPECT_EQ(tabs, QList<QWidget*>({d2->RadioMinuscula, d2->RadioMaiuscula, d2->RadioIdentico, d2->DBGrid1}));

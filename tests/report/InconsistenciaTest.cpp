@@ -2,13 +2,21 @@
 // and footer, the printed report (memo across lines and pages), the clearing block, failures.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "accounting/U_ProcessarContabilizacaoInconsistencia.h"
 #include "framework/U_Erro.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/Query.h"
+#include "platform/lang/LangDispatcher.h"
 #include "platform/ui/Application.h"
 #include "tests/report/ReportOutput.h"
 #include "tests/support/ModalHelper.h"
@@ -76,7 +84,9 @@ TEST_F(InconsistenciaTest, CtbOnlineFailureShowsTheRecordedRowsPrintsThemAndClea
         for (int c = 0; c < 6; ++c) {
             EXPECT_EQ(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), QString::fromUtf8(captions[c]));
             if (c < 5) {
-                EXPECT_EQ(f->cxGrid1->columnWidth(c), widths[c]) << c;
+                // The design's width, or what the title and values need (the date fits).
+                EXPECT_GE(f->cxGrid1->columnWidth(c), widths[c]) << c;
+                EXPECT_GE(f->cxGrid1->columnWidth(c), f->cxGrid1->contentWidth(c)) << c;
             }
         }
         EXPECT_EQ(f->cxGrid1->horizontalHeader()->defaultAlignment(), Qt::AlignCenter);
@@ -237,6 +247,59 @@ TEST_F(InconsistenciaTest, HostTriggerFailureOpensTheWindowAndLeavesTheTableEmpt
                                        "SELECT DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE "
                                        "CODIGO_FORMA_PAGAMENTO = 1"),
               QString("DINHEIRO"));
+}
+
+TEST_F(InconsistenciaTest, ImprimeOffersThePrintDialogInTheSessionsLanguageAndAPdfWithoutPrinter) {
+    if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a printer is installed here";
+    qunsetenv("ORVEX_PRINT_TO_PDF");
+    QTemporaryDir home;
+    const QByteArray antigo = qgetenv("HOME");
+    qputenv("HOME", home.path().toUtf8());
+    const QString pdf = QDir(home.path()).filePath("Inconsistencias_Contabeis.pdf");
+    const struct {
+        int language;
+        const char* title;
+        const char* cancel;
+        bool accept;
+    } cases[] = {{1, "Imprimir", "Cancelar", true}, {2, "Imprimir", "Cancelar", true}, {3, "Print", "Cancel", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        QFile::remove(pdf);
+        pendente(1, "2026-12-03 00:00:00", "CUPOM", "Sem conta contábil.");
+        orvex::lang::LangDispatcher::current()->setActiveLanguage(c.language);
+        QString title;
+        QStringList buttons;
+        bool pdfOffered = false;
+        onNextModal([&](QWidget* w) {
+            auto* f = static_cast<TF_ProcessarContabilizacaoInconsistencia*>(w);
+            onNextModal(
+                [&](QWidget* d) {
+                    auto* dialog = qobject_cast<QPrintDialog*>(d);
+                    ASSERT_NE(dialog, nullptr);
+                    title = dialog->windowTitle();
+                    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                        if (b->isVisible()) buttons << b->text().remove('&');
+                    pdfOffered = dialog->printer()->outputFormat() == QPrinter::PdfFormat &&
+                                 dialog->printer()->outputFileName() == pdf;
+                    if (c.accept)
+                        dialog->accept();
+                    else
+                        dialog->reject();
+                },
+                f);
+            f->B_Imprime->click();
+            f->B_Sair->click();
+        });
+        falha(QStringLiteral("ORA-20900: CTB_ONLINE - recusado"));
+        EXPECT_EQ(title, QString(c.title));
+        EXPECT_TRUE(buttons.contains(QString(c.cancel))) << buttons.join(",").toStdString();
+        if (c.language != 3) EXPECT_FALSE(buttons.contains("Cancel"));
+        EXPECT_TRUE(pdfOffered);
+        EXPECT_EQ(QFile::exists(pdf), c.accept);  // printed to the file, or nothing when cancelled
+        if (c.accept) EXPECT_TRUE(pdfText(pdf).contains("Sem conta contábil.")) << pdfText(pdf).toStdString();
+    }
+    qputenv("HOME", antigo);
+    orvex::lang::LangDispatcher::current()->setActiveLanguage(1);
 }
 
 }  // namespace
