@@ -33,7 +33,7 @@ TF_CadastroDetalhe::TF_CadastroDetalhe(const DescricaoCadastro& descricao, TF_En
             }
             case DescricaoCadastro::Campo::Numero: {
                 auto* e = new orvex::ui::CxDBCalcEdit(ClientArea);
-                e->decimals = c.decimais;
+                e->setDecimals(c.decimais);
                 link = &e->link, controle = e;
                 grade->addWidget(e, linha, 1);
                 break;
