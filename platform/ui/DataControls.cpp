@@ -134,8 +134,12 @@ void DBEditBase::followFieldType(const db::Field* f) {
     const int kind = !isNumber(f) ? 0 : f->dataType() == db::FieldType::Integer ? 1 : 2;
     if (kind == m_validatorKind) return;
     m_validatorKind = kind;
-    delete validator();
-    setValidator(kind == 0 ? nullptr : new NumberValidator(kind == 2, this));
+    // Only the number check is the edit's own: a check the window set (a shorter size) stays.
+    if (auto* own = dynamic_cast<const NumberValidator*>(validator())) {
+        setValidator(nullptr);
+        delete own;
+    }
+    if (kind != 0) setValidator(new NumberValidator(kind == 2, this));
 }
 
 void DBEditBase::refresh() {
