@@ -83,7 +83,10 @@ TEST_F(TwoEngines, TheServerHasTheSameTablesViewsAndColumnsWithOraclesTypes) {
             "d.adnum = a.attnum WHERE a.attrelid = $1::regclass AND a.attnum > 0 AND NOT a.attisdropped ORDER BY "
             "a.attnum",
             {object});
-        EXPECT_EQ(found, expected);
+        // A text default comes back with its cast ('S'::bpchar): the value is what is compared.
+        Rows plain = found;
+        for (QStringList& c : plain) c[3].remove(QRegularExpression(QStringLiteral("::(bpchar|character varying|text)$")));
+        EXPECT_EQ(plain, expected);
         // Primary and unique keys.
         QStringList keys;
         QStringList pk;
@@ -153,7 +156,7 @@ TEST_F(TwoEngines, SequencesAreRealAndGiveTheSameNextValues) {
         for (const QStringList& r : sqliteRows(lite(), "SELECT SEQUENCE_NAME FROM " + s + ".ORACLE_SEQUENCES"))
             names << (s + QLatin1Char('.') + r[0]).toLower();
     names.sort();
-    ASSERT_EQ(names, QStringList{"orvex_pdv.sq_forma_pagamento"});
+    ASSERT_EQ(names, (QStringList{"orvex_pdv.sq_forma_pagamento", "orvex_pdv.sq_operadora_cartao"}));
     QStringList sequences;
     for (const QStringList& r :
          pgRows(server(),
