@@ -314,6 +314,7 @@ int main(int argc, char** argv) {
         table->close();
         table->open();
         table->setRecNo(5000);
+        settle();  // the host is back in its event loop: the list holds nothing
         std::vector<double> ours, anchor;
         for (int r = 0; r < kRepetitions; ++r) {
             orvex::db::UpdateSql upd;

@@ -65,7 +65,7 @@ public:
     explicit FetchBatch(Query& q) : m_q(q), m_before(q.m_rows.size()) { ++q.m_fetchBatch; }
     ~FetchBatch() {
         if (--m_q.m_fetchBatch != 0) return;
-        m_q.park();  // the command is over: nothing stays pending on the host's connection
+        m_q.parkWhenIdle();  // once control is back in the event loop, nothing stays pending
         if (m_q.m_rows.size() > m_before) emit m_q.rowsFetched();
     }
     FetchBatch(const FetchBatch&) = delete;
@@ -121,6 +121,20 @@ void Query::park() {
         m_stmt->reset();
         m_parked = true;
     }
+}
+
+// A statement with more rows is reset when control is back in the event loop: within one command
+// (a report reading row after row) it reads on; between commands it holds nothing.
+void Query::parkWhenIdle() {
+    if (!m_stmt || m_parked || m_parkPosted) return;
+    m_parkPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_parkPosted = false;
+            park();
+        },
+        Qt::QueuedConnection);
 }
 
 // Lists whose order and key are known read a page at a time: the next page is the rows after the

@@ -158,6 +158,8 @@ private:
     int m_fetchBatch = 0;
     bool resumeAfterAbort();
     void park();
+    void parkWhenIdle();
+    bool m_parkPosted = false;
     void choosePlan();
     void computeKeyColumns();
     void captureBoundary();

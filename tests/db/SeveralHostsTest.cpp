@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <functional>
@@ -42,8 +43,14 @@ private:
     Database m_database;
 };
 
+// Control back in the host's event loop, as between two commands of a user.
+void idle() {
+    QCoreApplication::sendPostedEvents();
+}
+
 // Statements of a connection that are still stepping: what would hold the other host's writes.
 int pendingStatements(sqlite3* db) {
+    idle();
     int n = 0;
     for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
         if (sqlite3_stmt_busy(s)) ++n;
@@ -93,6 +100,7 @@ protected:
     // The editor's save: post, apply and commit in one transaction; a failure rolls back and goes
     // on editing with the user's values.
     static void save(Query& q, Database& d) {
+        idle();  // each host's previous command has returned to its event loop
         Transaction t(d);
         try {
             q.checkBrowseMode();
@@ -150,6 +158,7 @@ TEST_F(SeveralHostsTest, AListOnOneHostNeverHoldsTheOtherHostsSave) {
         SCOPED_TRACE(c.what);
         auto a = list("Data_Base", updA, c.order);
         c.step(*a);
+        idle();
         EXPECT_EQ(pendingStatements(db.handle()), 0);
         EXPECT_FALSE(db.database().inTransaction());
 
@@ -282,6 +291,7 @@ TEST_F(SeveralHostsTest, RandomTwoHostSequencesLoseNothing) {
         for (int step = 0; step < 120; ++step) {
             User& u = users[rng.bounded(2)];
             Query& q = *u.q;
+            idle();  // the other user's previous command has returned to its event loop
             QElapsedTimer clock;
             clock.start();
             const int op = int(rng.bounded(9));

@@ -36,6 +36,7 @@ public:
     TF_FormaPagamentoPDVDetalhe* ed() { return F_FormaPagamentoPDVDetalhe; }
     // The other user's save, as its host would run it; how long it waited.
     qint64 otherSaves(const QString& sql) {
+        QCoreApplication::sendPostedEvents();  // this host is back in its event loop between commands
         QElapsedTimer t;
         t.start();
         host::EmbeddedDatabase::exec(other, "BEGIN; " + sql + "; COMMIT;");
