@@ -6,21 +6,9 @@ namespace orvex::db {
 
 namespace {
 
-QString tokenText(const Token& t) {
-    switch (t.kind) {
-        case TokKind::QuotedIdent:
-            return QLatin1Char('"') + QString(t.text).replace(QLatin1String("\""), QLatin1String("\"\"")) +
-                   QLatin1Char('"');
-        case TokKind::Param:
-            return QLatin1Char(':') + t.text;
-        default:
-            return t.text;
-    }
-}
-
 QString joinTokens(const std::vector<Token>& toks, size_t from, size_t to) {
     QString out;
-    for (size_t i = from; i < to && i < toks.size(); ++i) out += tokenText(toks[i]);
+    for (size_t i = from; i < to && i < toks.size(); ++i) out += tokenSql(toks[i]);
     return out.trimmed();
 }
 
@@ -62,7 +50,7 @@ std::vector<WrittenColumn> writtenColumns(const QStringList& modifySql) {
         if (end - i == 3 && (toks[i].kind == TokKind::Ident || toks[i].kind == TokKind::QuotedIdent) &&
             toks[i + 1].isOp("=") && toks[i + 2].kind == TokKind::Param &&
             !toks[i + 2].text.startsWith(QLatin1String("OLD_"), Qt::CaseInsensitive))
-            out.push_back({tokenText(toks[i]), toks[i + 2].text});
+            out.push_back({tokenSql(toks[i]), toks[i + 2].text});
         i = end + 1;
     }
     return out;

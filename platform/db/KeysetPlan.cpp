@@ -10,25 +10,13 @@ namespace {
 
 using Tokens = std::vector<Token>;
 
-QString text(const Token& t) {
-    switch (t.kind) {
-        case TokKind::QuotedIdent:
-            return QLatin1Char('"') + QString(t.text).replace(QLatin1String("\""), QLatin1String("\"\"")) +
-                   QLatin1Char('"');
-        case TokKind::Param:
-            return QLatin1Char(':') + t.text;
-        default:
-            return t.text;
-    }
-}
-
 // The tokens [b, e) written back as SQL (comments are gone; a name keeps its dots tight).
 QString join(const Tokens& t, size_t b, size_t e) {
     QString out;
     for (size_t i = b; i < e; ++i) {
         const bool tight = t[i].isOp(".") || (i > b && t[i - 1].isOp("."));
         if (!out.isEmpty() && !tight) out += QLatin1Char(' ');
-        out += text(t[i]);
+        out += tokenSql(t[i]);
     }
     return out;
 }
@@ -96,7 +84,7 @@ bool readLevel(const Tokens& t, size_t b, size_t e, Level& lv) {
         QString alias;
         if (at < end && t[at].kind == TokKind::Ident && !t[at].isWord("WHERE") && !t[at].isWord("GROUP") &&
             !t[at].isWord("HAVING"))
-            alias = text(t[at++]);
+            alias = tokenSql(t[at++]);
         bool filterOnly = at == end || t[at].isWord("WHERE");
         int depth = 0;
         for (size_t i = at; i < end && filterOnly; ++i) {

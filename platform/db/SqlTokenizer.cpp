@@ -122,6 +122,18 @@ std::vector<Token> tokenizeSql(const QString& sql) {
     return out;
 }
 
+QString tokenSql(const Token& t) {
+    switch (t.kind) {
+        case TokKind::QuotedIdent:
+            return QLatin1Char('"') + QString(t.text).replace(QLatin1String("\""), QLatin1String("\"\"")) +
+                   QLatin1Char('"');
+        case TokKind::Param:
+            return QLatin1Char(':') + t.text;
+        default:
+            return t.text;
+    }
+}
+
 QStringList sqlParamNames(const QString& sql) {
     QStringList names;
     for (const Token& t : tokenizeSql(sql)) {

@@ -23,6 +23,9 @@ struct Token {
 // Throws orvex::Error on an unterminated string, quoted name or comment.
 std::vector<Token> tokenizeSql(const QString& sql);
 
+// A token written back as SQL (a quoted name with its quotes, a parameter with its colon).
+QString tokenSql(const Token& t);
+
 // The distinct parameter names of a statement, in order of first appearance.
 QStringList sqlParamNames(const QString& sql);
 
