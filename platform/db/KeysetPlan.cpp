@@ -270,17 +270,28 @@ QString KeysetPlan::condition(const std::vector<QVariant>& at, const QString& pr
 }
 
 QString KeysetPlan::pageSql(const std::vector<QVariant>* after, const std::vector<QVariant>* until,
-                            std::vector<std::pair<QString, QVariant>>& values) const {
-    QString sql = QStringLiteral("SELECT * FROM ( ") + m_base + QStringLiteral(" ) ORVEX_PAGINA");
+                            std::vector<std::pair<QString, QVariant>>& values, bool reversed) const {
+    QString sql = rangeSql(QStringLiteral("*"), after, until, values);
+    QStringList order;
+    for (const Term& term : m_terms)
+        order << m_names[term.column] + (term.desc != reversed ? QStringLiteral(" DESC") : QString());
+    return sql + QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+}
+
+QString KeysetPlan::countSql(const std::vector<QVariant>* after, std::vector<std::pair<QString, QVariant>>& values) const {
+    return rangeSql(QStringLiteral("COUNT(*)"), after, nullptr, values);
+}
+
+QString KeysetPlan::rangeSql(const QString& what, const std::vector<QVariant>* after, const std::vector<QVariant>* until,
+                             std::vector<std::pair<QString, QVariant>>& values) const {
+    QString sql = QStringLiteral("SELECT ") + what + QStringLiteral(" FROM ( ") + m_base + QStringLiteral(" ) ORVEX_PAGINA");
     QStringList where;
     if (after) where << condition(*after, QStringLiteral("A"), values);
     if (until)
         where << QStringLiteral("CASE WHEN ") + condition(*until, QStringLiteral("U"), values) +
                      QStringLiteral(" THEN 1 ELSE 0 END = 0");
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    QStringList order;
-    for (const Term& term : m_terms) order << m_names[term.column] + (term.desc ? QStringLiteral(" DESC") : QString());
-    return sql + QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    return sql;
 }
 
 QString KeysetPlan::keysSql(const std::vector<int>& keyColumns) const {

@@ -32,8 +32,11 @@ public:
     // The page statement: the rows after `after` (all from the first, when null), and not after
     // `until` when given, in the plan's order. Its parameters are the statement's own followed by
     // ORVEX_A<n> / ORVEX_U<n>; `values` receives those extra parameters' values by name.
+    // Reversed: the same rows from the last (each term's direction turned, NULLs with it).
     QString pageSql(const std::vector<QVariant>* after, const std::vector<QVariant>* until,
-                    std::vector<std::pair<QString, QVariant>>& values) const;
+                    std::vector<std::pair<QString, QVariant>>& values, bool reversed = false) const;
+    // How many rows come after `after` (all, when null).
+    QString countSql(const std::vector<QVariant>* after, std::vector<std::pair<QString, QVariant>>& values) const;
     // The keys alone, in the plan's order.
     QString keysSql(const std::vector<int>& keyColumns) const;
     // The records with the given keys (`count` of them; parameters ORVEX_KEY_<n>_<k>), in no order.
@@ -41,6 +44,8 @@ public:
     const QString& base() const { return m_base; }
 
 private:
+    QString rangeSql(const QString& what, const std::vector<QVariant>* after, const std::vector<QVariant>* until,
+                     std::vector<std::pair<QString, QVariant>>& values) const;
     QString condition(const std::vector<QVariant>& at, const QString& prefix,
                       std::vector<std::pair<QString, QVariant>>& values) const;
     QString m_base;  // the statement without its ORDER BY

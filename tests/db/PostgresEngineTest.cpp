@@ -178,6 +178,43 @@ TEST_F(PostgresEngineTest, AListReadsBoundedPagesAndHoldsNothingBetweenCommands)
     EXPECT_EQ(order.removeDuplicates(), 0);
 }
 
+// The end of a long list is a count and its last rows read backwards; the places between are read
+// a window at a time wherever the user goes, each row where the whole statement has it.
+TEST_F(PostgresEngineTest, TheEndOfALongListIsReachedWithoutReadingTheRowsBetween) {
+    pg->exec(
+        "INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, DESCRICAO, "
+        "TIPO_PAGAMENTO, CODIGO_FORMA_PGTO_SEFAZ) SELECT 100 + g, 100 + g, 'F' || lpad(((g * 7919) % 9000)::text, 5, "
+        "'0'), 1, CASE WHEN g % 3 = 0 THEN NULL ELSE lpad((g % 50)::text, 2, '0') END FROM generate_series(1, 9000) g");
+    UpdateSql upd;
+    upd.modifySql = {QStringLiteral("UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET DESCRICAO = :DESCRICAO "
+                                    "WHERE ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO")};
+    for (const char* order : {"DESCRICAO", "CODIGO_FORMA_PGTO_SEFAZ DESC, DESCRICAO", "CODIGO_FORMA_PGTO_SEFAZ"}) {
+        SCOPED_TRACE(order);
+        const QString sql = QStringLiteral("SELECT ID_FORMA_PAGAMENTO, DESCRICAO, CODIGO_FORMA_PGTO_SEFAZ FROM "
+                                           "ORVEX_PDV.FORMA_PAGAMENTO ORDER BY %1")
+                                .arg(QLatin1String(order));
+        const QStringList whole = pg->rows(sql.toLower() + ", id_forma_pagamento").split(QLatin1Char(';'));
+        ASSERT_EQ(whole.size(), 9009);
+        Query q;
+        q.setDatabaseName(QStringLiteral("data_base"));
+        q.setSql({sql});
+        q.updateObject = &upd;
+        q.open();
+        q.last();
+        EXPECT_EQ(q.recNo(), 9008);
+        auto rowAt = [&](int r) {
+            q.setRecNo(r);
+            return q.fieldByName("ID_FORMA_PAGAMENTO").asString() + "|" + q.fieldByName("DESCRICAO").asString() + "|" +
+                   q.fieldByName("CODIGO_FORMA_PGTO_SEFAZ").asString();
+        };
+        // Backwards from the end, a jump to the middle, then forwards from the start.
+        for (int r : {9008, 7985, 7984, 7000, 4500, 4000, 4600, 0, 1, 600, 2000, 6000, 7500})
+            EXPECT_EQ(rowAt(r), whole[r]) << r;
+        for (int r = 0; r < 9009; r += 97) EXPECT_EQ(rowAt(r), whole[r]) << r;
+        EXPECT_EQ(PQtransactionStatus(pg->handle()), PQTRANS_IDLE);
+    }
+}
+
 TEST_F(PostgresEngineTest, ASaveBlockedByAnotherUsersTransactionGivesUpWithinItsBound) {
     PGconn* other = PQconnectdb(pg->conninfo().toUtf8().constData());
     ASSERT_EQ(PQstatus(other), CONNECTION_OK);

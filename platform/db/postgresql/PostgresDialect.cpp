@@ -1,5 +1,7 @@
 #include "platform/db/postgresql/PostgresDialect.h"
 
+#include <QSet>
+
 #include "platform/core/Exceptions.h"
 #include "platform/db/SqlTree.h"
 
@@ -29,6 +31,7 @@ public:
     void rewrite(List& l) {
         for (Node& n : l)
             if (n.group) rewrite(n.kids);
+        aliasSubqueries(l);
         for (int i = 0; i < int(l.size()); ++i) {
             Node& n = l[i];
             if (n.group) continue;
@@ -57,6 +60,32 @@ public:
 
 private:
     const PostgresDialectOutput::Server& m_server;
+    int m_aliases = 0;
+
+    // Oracle reads a subquery in FROM without a name; PostgreSQL wants one.
+    void aliasSubqueries(List& l) {
+        static const QSet<QString> notAlias = {"WHERE", "GROUP",  "ORDER", "HAVING", "UNION", "INTERSECT", "EXCEPT",
+                                               "JOIN",  "LEFT",   "RIGHT", "INNER",  "FULL",  "CROSS",     "ON",
+                                               "LIMIT", "NATURAL", "USING", "CONNECT", "START", "FOR"};
+        bool inFrom = false;
+        for (int i = 0; i < int(l.size()); ++i) {
+            const Node& n = l[i];
+            if (n.isWord("FROM") || n.isWord("JOIN")) {
+                inFrom = true;
+                continue;
+            }
+            if (n.isWord("SELECT") || n.isWord("WHERE") || n.isWord("GROUP") || n.isWord("ORDER") ||
+                n.isWord("HAVING") || n.isWord("ON") || n.isWord("LIMIT")) {
+                inFrom = false;
+                continue;
+            }
+            if (!inFrom || !n.group || n.kids.empty() || !n.kids[0].isWord("SELECT")) continue;
+            if (i == 0 || !(l[i - 1].isWord("FROM") || l[i - 1].isWord("JOIN") || l[i - 1].isOp(","))) continue;
+            const bool named = i + 1 < int(l.size()) && !l[i + 1].group &&
+                               (l[i + 1].isWord("AS") || (l[i + 1].isIdent() && !notAlias.contains(l[i + 1].tok.text.toUpper())));
+            if (!named) l.insert(l.begin() + i + 1, Node::word(QStringLiteral("ORVEX_SUBCONSULTA_%1").arg(++m_aliases)));
+        }
+    }
 
     bool isDate(const List& a) const {
         if (a.size() == 1 && a[0].group) return isDate(a[0].kids);
