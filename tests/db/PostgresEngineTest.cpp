@@ -145,6 +145,20 @@ TEST_F(PostgresEngineTest, AHostThatClosesItsConnectionIsNoticedAndTheConnection
     other.setDatabaseName(QStringLiteral("host_b"));
     other.attachHandle(QStringLiteral("postgresql"), own);
     EXPECT_TRUE(other.connected());
+    auto one = [] {
+        Query q;
+        q.setDatabaseName(QStringLiteral("host_b"));
+        q.setSql({QStringLiteral("SELECT COUNT(*) FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE DESCRICAO LIKE :P")});
+        q.paramByName("P").setValue(QStringLiteral("C%"));
+        q.open();
+        return q.field(0).asInteger();
+    };
+    EXPECT_EQ(one(), 4);
+    // A reset is a new server session: the module prepares its statements and settings again.
+    PQreset(own);
+    ASSERT_EQ(PQstatus(own), CONNECTION_OK);
+    EXPECT_EQ(one(), 4);
+    EXPECT_EQ(setting(own, "lock_timeout"), "5s");
     PQfinish(own);
     EXPECT_FALSE(other.connected());
     Query q;

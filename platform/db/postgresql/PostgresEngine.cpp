@@ -297,11 +297,31 @@ struct PgSession {
     std::shared_ptr<PostgresDialectOutput> output;
     static constexpr size_t kCacheCapacity = 200;
 
-    PGconn* handle() const {
+    bool wasReset = false;  // PQreset: a new server session, without the module's settings
+
+    PGconn* handle() {
         if (!conn)
             throw Error(
                 QStringLiteral("Database %1 is not connected: the host has not handed over its connection").arg(name));
+        if (wasReset) {
+            wasReset = false;
+            PQsetClientEncoding(conn, "UTF8");
+            for (const auto& [setting, value] : settings()) rows("SELECT set_config($1, $2, false)", {setting, value});
+        }
         return conn;
+    }
+
+    // The settings the module's statements rely on, each restored when the module lets go.
+    static const QList<QPair<QByteArray, QByteArray>>& settings() {
+        static const QList<QPair<QByteArray, QByteArray>> wanted = {
+            {"standard_conforming_strings", "on"},  // a backslash in a literal is a character
+            {"DateStyle", "ISO, YMD"},              // dates read as yyyy-MM-dd HH:mm:ss
+            {"IntervalStyle", "postgres"},
+            {"TimeZone", "UTC"},  // wall-clock values pass unchanged
+            {"lock_timeout", PostgresEngine::kLockTimeout},
+            {"bytea_output", "hex"},
+        };
+        return wanted;
     }
 
     // Runs one command of the module's own; throws the server's error.
@@ -495,9 +515,11 @@ private:
 void onConnectionEvent(void* context, int event) {
     auto* session = static_cast<PgSession*>(context);
     if (event == 1) {
-        // PQreset: a new server session, without the statements prepared on the old one.
+        // PQreset: a new server session, without the statements prepared on the old one and
+        // without the module's settings (made again before the next statement).
         session->order.clear();
         session->cache.clear();
+        session->wasReset = true;
         return;
     }
     session->conn = nullptr;
@@ -549,22 +571,13 @@ void PostgresEngine::adopt(void* connection, std::function<void()> gone) {
     if (PQsetClientEncoding(conn, "UTF8") != 0)
         throw Error(QStringLiteral("Database %1: the connection does not take UTF-8 text: %2")
                         .arg(m_name, fromUtf8(PQerrorMessage(conn)).trimmed()));
-    const QList<QPair<QString, QString>> wanted = {
-        {QStringLiteral("standard_conforming_strings"), QStringLiteral("on")},  // a backslash is a character
-        {QStringLiteral("DateStyle"), QStringLiteral("ISO, YMD")},             // dates as yyyy-MM-dd HH:mm:ss
-        {QStringLiteral("IntervalStyle"), QStringLiteral("postgres")},
-        {QStringLiteral("TimeZone"), QStringLiteral("UTC")},  // wall-clock values pass unchanged
-        {QStringLiteral("lock_timeout"), QString::fromLatin1(kLockTimeout)},
-        {QStringLiteral("bytea_output"), QStringLiteral("hex")},
-    };
     QString timeZone;
     try {
-        for (const auto& [setting, value] : wanted) {
-            const QByteArray name = setting.toUtf8();
-            const QString before = session->rows("SELECT current_setting($1)", {name}).value(0).value(0);
-            if (setting == QLatin1String("TimeZone")) timeZone = before;
-            session->restore << qMakePair(setting, before);
-            session->rows("SELECT set_config($1, $2, false)", {name, value.toUtf8()});
+        for (const auto& [setting, value] : PgSession::settings()) {
+            const QString before = session->rows("SELECT current_setting($1)", {setting}).value(0).value(0);
+            if (setting == "TimeZone") timeZone = before;
+            session->restore << qMakePair(QString::fromLatin1(setting), before);
+            session->rows("SELECT set_config($1, $2, false)", {setting, value});
         }
     } catch (...) {
         for (const auto& [setting, before] : session->restore) {
