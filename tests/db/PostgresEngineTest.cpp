@@ -100,6 +100,15 @@ TEST_F(PostgresEngineTest, ValuesTravelAsTheEmbeddedEngineKeepsThem) {
     EXPECT_EQ(r.fieldByName("B").value().toByteArray(), QByteArray("\x00\x01\xff", 3));
     r.next();
     EXPECT_TRUE(r.fieldByName("N").isNull());
+    // A whole number beyond 64 bits stays exact as its digits, and what needs an integer refuses it.
+    pg->exec("CREATE TABLE ORVEX.GRANDES (G NUMERIC(20))");
+    pg->exec("INSERT INTO ORVEX.GRANDES VALUES (99999999999999999999)");
+    Query g;
+    g.setDatabaseName(QStringLiteral("data_base"));
+    g.setSql({QStringLiteral("SELECT G FROM ORVEX.GRANDES")});
+    g.open();
+    EXPECT_EQ(g.field(0).asString(), "99999999999999999999");
+    EXPECT_THROW(g.field(0).asInteger(), orvex::Error);
     EXPECT_TRUE(r.fieldByName("T").isNull());
     EXPECT_TRUE(r.fieldByName("D").isNull());
 }

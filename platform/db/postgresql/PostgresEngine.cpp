@@ -119,18 +119,21 @@ Bound toBound(const QVariant& value) {
     return b;
 }
 
-// A numeric text as the row store keeps numbers: whole ones that fit as integers, others as reals.
-bool wholeNumber(const char* s, int n, qint64* out) {
+// A numeric text as the row store keeps numbers: whole ones within 64 bits as integers, whole
+// ones beyond as their digits (exact, as the data layer reads them), others as reals.
+enum class Numeric { Integer, Real, Digits };
+Numeric numericKind(const char* s, int n, qint64* out) {
     int dot = -1;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         if (s[i] == '.') dot = i;
-        else if (s[i] == 'e' || s[i] == 'E' || s[i] == 'N' || s[i] == 'I') return false;
+        else if (s[i] == 'e' || s[i] == 'E' || s[i] == 'N' || s[i] == 'I') return Numeric::Real;
+    }
     const int end = dot < 0 ? n : dot;
     for (int i = end + 1; i < n; ++i)
-        if (s[i] != '0') return false;
+        if (s[i] != '0') return Numeric::Real;
     bool ok = false;
     *out = QByteArray::fromRawData(s, end).toLongLong(&ok);
-    return ok;
+    return ok ? Numeric::Integer : Numeric::Digits;
 }
 
 QVariant valueOf(const PGresult* res, int row, int col) {
@@ -149,8 +152,15 @@ QVariant valueOf(const PGresult* res, int row, int col) {
         case kFloat4:
         case kFloat8: {
             qint64 whole = 0;
-            if (wholeNumber(s, n, &whole)) return QVariant(whole);
-            return QVariant(QByteArray::fromRawData(s, n).toDouble());
+            switch (numericKind(s, n, &whole)) {
+                case Numeric::Integer:
+                    return QVariant(whole);
+                case Numeric::Digits:
+                    return QVariant(QString::fromLatin1(s, n).section(QLatin1Char('.'), 0, 0));
+                case Numeric::Real:
+                    return QVariant(QByteArray::fromRawData(s, n).toDouble());
+            }
+            return {};
         }
         case kBytea: {
             size_t len = 0;
@@ -180,8 +190,18 @@ void encodeValue(RowBuilder& out, const PGresult* res, int row, int col, bool da
         case kFloat4:
         case kFloat8: {
             qint64 whole = 0;
-            if (wholeNumber(s, n, &whole)) return out.putInt(whole);
-            return out.putReal(QByteArray::fromRawData(s, n).toDouble());
+            switch (numericKind(s, n, &whole)) {
+                case Numeric::Integer:
+                    return out.putInt(whole);
+                case Numeric::Digits: {
+                    int digits = 0;
+                    while (digits < n && s[digits] != '.') ++digits;
+                    return out.putText(reinterpret_cast<const uint8_t*>(s), digits, false);
+                }
+                case Numeric::Real:
+                    return out.putReal(QByteArray::fromRawData(s, n).toDouble());
+            }
+            return;
         }
         case kBytea: {
             size_t len = 0;
