@@ -122,7 +122,8 @@ QString withoutOrder(const Tokens& t, size_t b, size_t e) {
 }  // namespace
 
 std::optional<KeysetPlan> KeysetPlan::make(const QString& oracleSql, const QStringList& columns,
-                                           const std::vector<int>& keys, bool nullsFirstAscending) {
+                                          const std::vector<int>& keys, bool nullsFirstAscending,
+                                          const std::vector<bool>& notNull) {
     if (keys.empty()) return std::nullopt;
     Tokens t;
     try {
@@ -174,6 +175,7 @@ std::optional<KeysetPlan> KeysetPlan::make(const QString& oracleSql, const QStri
 
     KeysetPlan plan;
     plan.m_nullsFirst = nullsFirstAscending;
+    plan.m_notNull = notNull;
     for (auto [tb, te] : commaParts(t, lv.orderBy + 2, e)) {
         bool desc = false;
         if (te > tb && (t[te - 1].isWord("ASC") || t[te - 1].isWord("DESC"))) {
@@ -259,7 +261,8 @@ QString KeysetPlan::condition(const std::vector<QVariant>& at, const QString& pr
             values.emplace_back(p.mid(1), v);
             atOrAfter = QStringLiteral("%1 %2= %3").arg(c, op, p);
             strictly = QStringLiteral("%1 %2 %3").arg(c, op, p);
-            if (!nullsBefore) {
+            const bool maybeNull = size_t(term.column) >= m_notNull.size() || !m_notNull[size_t(term.column)];
+            if (!nullsBefore && maybeNull) {
                 atOrAfter = either(atOrAfter, c + QStringLiteral(" IS NULL"));
                 strictly = either(strictly, c + QStringLiteral(" IS NULL"));
             }

@@ -22,8 +22,11 @@ public:
     // `keys`; none when its order cannot be stated in its output columns (no ORDER BY, an
     // expression, a name that could mean two columns, a compound query): such a list reads on by
     // running its statement again past the rows it holds.
+    // notNull: the output columns that can hold no NULL (their conditions then need no IS NULL part,
+    // which keeps an index usable); empty when not known.
     static std::optional<KeysetPlan> make(const QString& oracleSql, const QStringList& columns,
-                                          const std::vector<int>& keys, bool nullsFirstAscending);
+                                          const std::vector<int>& keys, bool nullsFirstAscending,
+                                          const std::vector<bool>& notNull = {});
 
     const std::vector<Term>& terms() const { return m_terms; }
     // The values of a row that place it: one per term, in the terms' order.
@@ -52,6 +55,7 @@ private:
     std::vector<Term> m_terms;
     QStringList m_names;  // output column names as the page statement refers to them
     bool m_nullsFirst = true;
+    std::vector<bool> m_notNull;
 };
 
 }  // namespace orvex::db

@@ -204,8 +204,10 @@ void Query::choosePlan() {
     m_bookmarks.clear();
     computeKeyColumns();
     if (m_keyColumns.empty()) return;
+    std::vector<bool> notNull;
+    for (int c = 0; m_stmt && c < m_columns; ++c) notNull.push_back(m_stmt->columnNotNull(c));
     auto plan = KeysetPlan::make(m_sql.join(QLatin1Char('\n')), fieldNames(), m_keyColumns,
-                                 resolveDatabase().engine().nullsFirstAscending());
+                                 resolveDatabase().engine().nullsFirstAscending(), notNull);
     if (!plan) return;
     m_plan = std::move(plan);
     Stmt page;

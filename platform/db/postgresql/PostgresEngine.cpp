@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <cmath>
 
 #include "platform/db/RowStore.h"
@@ -295,6 +297,8 @@ struct Prepared {
     QByteArray name;
     PGresult* desc = nullptr;
     int params = 0;
+    bool notNullKnown = false;
+    std::vector<bool> notNull;  // per column: a table's column declared NOT NULL
     ~Prepared() { PQclear(desc); }
 };
 
@@ -437,6 +441,31 @@ struct PgSession {
         return p;
     }
 
+    // Which of a statement's columns are table columns declared NOT NULL (asked once per statement).
+    void learnNotNull(Prepared& p) {
+        p.notNullKnown = true;
+        const int n = PQnfields(p.desc);
+        p.notNull.assign(size_t(n), false);
+        QHash<Oid, QSet<int>> declared;  // per table, its NOT NULL columns
+        for (int c = 0; c < n; ++c) {
+            const Oid table = PQftable(p.desc, c);
+            const int column = PQftablecol(p.desc, c);
+            if (table == InvalidOid || column <= 0) continue;
+            if (!declared.contains(table)) {
+                QSet<int>& set = declared[table];
+                try {
+                    for (const QStringList& row : rows("SELECT attnum FROM pg_attribute WHERE attrelid = $1 AND "
+                                                       "attnum > 0 AND attnotnull",
+                                                       {QByteArray::number(table)}))
+                        set.insert(row.value(0).toInt());
+                } catch (const std::exception&) {
+                    // not known: the conditions keep their IS NULL part
+                }
+            }
+            p.notNull[size_t(c)] = declared.value(table).contains(column);
+        }
+    }
+
     // Statements no one uses any more beyond the cache's size are deallocated on the server.
     void evict() {
         for (auto it = order.end(); order.size() > kCacheCapacity && it != order.begin();) {
@@ -495,6 +524,10 @@ public:
         return n == n.toLower() ? n.toUpper() : n;
     }
     QString columnDeclType(int c) const override { return declaredType(m_prepared->desc, c); }
+    bool columnNotNull(int c) const override {
+        if (!m_prepared->notNullKnown) m_session->learnNotNull(*m_prepared);
+        return size_t(c) < m_prepared->notNull.size() && m_prepared->notNull[size_t(c)];
+    }
     QVariant value(int c) const override {
         if (!m_result || m_row < 0 || m_row >= PQntuples(m_result)) return {};
         return valueOf(m_result, m_row, c);
