@@ -56,7 +56,12 @@ TEST_F(PostgresEngineTest, SetsWhatItNeedsOnTheConnectionAndRestoresItAtRelease)
     const QString before = setting(host, "lock_timeout") + setting(host, "TimeZone") + setting(host, "DateStyle");
     db.attachHandle(QStringLiteral("postgresql"), host);
     EXPECT_EQ(setting(host, "lock_timeout"), "5s");
-    EXPECT_EQ(setting(host, "TimeZone"), "UTC");
+    EXPECT_EQ(setting(host, "TimeZone"), "America/Sao_Paulo");  // the host's clock is left alone
+    const QDateTime sysdate = QDateTime::fromString(rows("SELECT SYSDATE FROM DUAL"), "yyyy-MM-dd HH:mm:ss");
+    const QDateTime hosts =
+        QDateTime::fromString(pg->rows("SELECT to_char(LOCALTIMESTAMP, 'DD/MM/YYYY HH24:MI:SS')"), "dd/MM/yyyy HH:mm:ss");
+    ASSERT_TRUE(sysdate.isValid() && hosts.isValid()) << rows("SELECT SYSDATE FROM DUAL").toStdString();
+    EXPECT_LE(std::abs(sysdate.secsTo(hosts)), 2) << rows("SELECT SYSDATE FROM DUAL").toStdString();
     EXPECT_EQ(rows("SELECT DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = 3"),
               QString::fromUtf8("CARTÃO DE CRÉDITO"));
     db.close();

@@ -20,10 +20,6 @@ QString text(const List& l) {
     return serialize(l, QLatin1Char('$'));
 }
 
-QString quoteLiteral(const QString& s) {
-    return QLatin1Char('\'') + QString(s).replace(QLatin1String("'"), QLatin1String("''")) + QLatin1Char('\'');
-}
-
 class Writer {
 public:
     explicit Writer(const PostgresDialectOutput::Server& server) : m_server(server) {}
@@ -181,7 +177,6 @@ private:
         if (name == QLatin1String("ORA_TO_DATE")) {
             arity(name, args, 1, 2);
             const QString mask = args.size() > 1 ? text(args[1]) : QStringLiteral("'YYYY-MM-DD HH24:MI:SS'");
-            // The session runs in UTC while the module holds it: the wall clock text stays as written.
             return raw(QStringLiteral("CAST(TO_TIMESTAMP(%1, %2) AS TIMESTAMP(0))").arg(asText(args[0]), mask), true);
         }
         if (name == QLatin1String("ORA_TO_CHAR")) {
@@ -216,9 +211,9 @@ private:
         }
         if (name == QLatin1String("ORA_SYSDATE")) {
             arity(name, args, 0, 0);
-            return raw(QStringLiteral("CAST(DATE_TRUNC('second', STATEMENT_TIMESTAMP() AT TIME ZONE %1) AS "
-                                      "TIMESTAMP(0))")
-                           .arg(quoteLiteral(m_server.timeZone.isEmpty() ? QStringLiteral("UTC") : m_server.timeZone)),
+            // The server's wall clock in the session's zone, to the second, for the whole statement.
+            return raw(QStringLiteral("CAST(DATE_TRUNC('second', CAST(STATEMENT_TIMESTAMP() AS TIMESTAMP)) AS "
+                                      "TIMESTAMP(0))"),
                        true);
         }
         if (name == QLatin1String("ORA_NEXTVAL")) {

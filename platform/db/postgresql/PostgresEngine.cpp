@@ -341,7 +341,6 @@ struct PgSession {
             {"standard_conforming_strings", "on"},  // a backslash in a literal is a character
             {"DateStyle", "ISO, YMD"},              // dates read as yyyy-MM-dd HH:mm:ss
             {"IntervalStyle", "postgres"},
-            {"TimeZone", "UTC"},  // wall-clock values pass unchanged
             {"lock_timeout", PostgresEngine::kLockTimeout},
             {"bytea_output", "hex"},
         };
@@ -624,11 +623,9 @@ void PostgresEngine::adopt(void* connection, std::function<void()> gone) {
     if (PQsetClientEncoding(conn, "UTF8") != 0)
         throw Error(QStringLiteral("Database %1: the connection does not take UTF-8 text: %2")
                         .arg(m_name, fromUtf8(PQerrorMessage(conn)).trimmed()));
-    QString timeZone;
     try {
         for (const auto& [setting, value] : PgSession::settings()) {
             const QString before = session->rows("SELECT current_setting($1)", {setting}).value(0).value(0);
-            if (setting == "TimeZone") timeZone = before;
             session->restore << qMakePair(QString::fromLatin1(setting), before);
             session->rows("SELECT set_config($1, $2, false)", {setting, value});
         }
@@ -644,7 +641,6 @@ void PostgresEngine::adopt(void* connection, std::function<void()> gone) {
     }
 
     PostgresDialectOutput::Server server;
-    server.timeZone = timeZone;
     std::weak_ptr<PgSession> weak = session;
     server.hasFunction = [weak](const QString& fn) {
         auto s = weak.lock();
