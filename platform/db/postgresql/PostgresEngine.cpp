@@ -319,6 +319,7 @@ struct PgSession {
     QList<QPair<QString, QString>> restore;  // setting, value before adopting
     QByteArray previousEncoding;
     std::shared_ptr<PostgresDialectOutput> output;
+    QHash<QString, bool> sorts;  // whether a statement's plan sorts its whole result
     static constexpr size_t kCacheCapacity = 200;
 
     bool wasReset = false;  // PQreset: a new server session, without the module's settings
@@ -571,6 +572,7 @@ void onConnectionEvent(void* context, int event) {
         // without the module's settings (made again before the next statement).
         session->order.clear();
         session->cache.clear();
+        session->sorts.clear();
         session->wasReset = true;
         return;
     }
@@ -751,6 +753,15 @@ std::shared_ptr<const DialectOutput> PostgresEngine::dialectOutput() {
 bool PostgresEngine::sortsWholeResult(const QString& sql) {
     handle();
     if (sql.contains(QLatin1Char('$'))) return false;  // a plan with parameters needs their values
+    // Asked once per statement text while the module holds the connection.
+    if (auto it = m_session->sorts.constFind(sql); it != m_session->sorts.constEnd()) return it.value();
+    const bool sorts = planSortsWholeResult(sql);
+    if (m_session->sorts.size() > 1000) m_session->sorts.clear();
+    m_session->sorts.insert(sql, sorts);
+    return sorts;
+}
+
+bool PostgresEngine::planSortsWholeResult(const QString& sql) {
     QList<QStringList> plan;
     try {
         const QByteArray text = "EXPLAIN " + sql.toUtf8();
