@@ -21,6 +21,7 @@
 #include "include/forma_pagamento_pdv.h"
 #include "module/ModuleLifecycle.h"
 #include "platform/db/Database.h"
+#include "platform/db/KeysetPlan.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/UpdateSql.h"
@@ -29,7 +30,9 @@ namespace {
 
 using namespace bench;
 
-constexpr int kRows = 1000000;
+// ORVEX_BENCH_ROWS sets another number of rows (a quicker look at one figure).
+const int kRows = qEnvironmentVariableIntValue("ORVEX_BENCH_ROWS") > 0 ? qEnvironmentVariableIntValue("ORVEX_BENCH_ROWS")
+                                                                       : 1000000;
 constexpr int kRepetitions = 5;
 
 const char* const kJoin =
@@ -169,50 +172,59 @@ int main(int argc, char** argv) {
     std::printf("FORMA_PAGAMENTO: %d rows; the list holds %d after its first paint\n\n", kRows + 9,
                 table->fetchedCount());
 
-    // The first screen: the list opened again and its first 40 rows read, against the same
-    // statement with LIMIT 40.
+    // The first screen (the list opened again and its first 40 rows read) against the same statement
+    // with LIMIT 40, and Ctrl+End on a freshly opened list against its last 40 rows read backwards.
+    // Twice: as the server plans the list, then with parallel plans off on the host's connection
+    // (the list's order planned without a LIMIT is a Gather Merge on a million rows, which the
+    // engine takes for a sort of the whole result: the list then reads every key when it opens).
+    const Plain first(plain, QString(kJoin) + "ORDER BY FP.CODIGO_FORMA_PAGAMENTO LIMIT 40");
+    const Plain lastRows(plain, QString(kJoin) + "ORDER BY FP.CODIGO_FORMA_PAGAMENTO DESC LIMIT 40");
+    QString page;  // the list's page statement without LIMIT, as the engine's plan check gets it
     {
-        const Plain first(plain, QString(kJoin) + "ORDER BY FP.CODIGO_FORMA_PAGAMENTO LIMIT 40");
+        QStringList columns;
+        for (int c = 0; c < table->fieldCount(); ++c) columns << table->field(c).fieldName();
+        const auto plan = orvex::db::KeysetPlan::make(table->sql().join('\n'), columns,
+                                                      {int(columns.indexOf("ID_FORMA_PAGAMENTO"))}, false);
+        std::vector<std::pair<QString, QVariant>> none;
+        if (plan) page = orvex::db::Database::find("data_base")->translate(plan->pageSql(nullptr, nullptr, none))->statements[0];
+    }
+    for (const bool parallel : {true, false}) {
+        if (!parallel) host::PostgresDatabase::exec(db, "SET max_parallel_workers_per_gather = 0");
+        std::printf("%s\n", parallel ? "as the server plans the list:" : "with max_parallel_workers_per_gather = 0:");
+        std::printf("%58s the list's order planned without LIMIT: %s; a sort of the whole result for the "
+                    "engine: %s\n",
+                    "", qPrintable(topPlanNode(db, page)),
+                    orvex::db::Database::find("data_base")->engine().sortsWholeResult(page) ? "yes" : "no");
         std::vector<double> ours, anchor;
         for (int r = 0; r < kRepetitions; ++r) {
             ours.push_back(firstScreen(list));
             anchor.push_back(first.run());
         }
+        const QByteArray held = QByteArray::number(table->fetchedCount()) + " rows held after opening";
         print({"open the list and read its first screen (40 rows)", median(ours), median(anchor), 0,
                "<= 2x anchor"});
-        // What the list's plan check sees: the page statement without its LIMIT.
-        const QString page =
-            orvex::db::Database::find("data_base")
-                ->translate("SELECT * FROM ( " + table->sql().join('\n') +
-                            " ) ORVEX_PAGINA ORDER BY CODIGO_FORMA_PAGAMENTO, ID_FORMA_PAGAMENTO")
-                ->statements[0];
-        std::printf("%58s the list's order without LIMIT, planned on the module's connection: %s\n", "",
-                    qPrintable(topPlanNode(db, page)));
-        std::printf("%58s the list holds %d rows after opening\n", "", table->fetchedCount());
-    }
-
-    // Ctrl+End on a freshly opened list, against the last 40 rows read backwards.
-    {
-        const Plain lastRows(plain, QString(kJoin) + "ORDER BY FP.CODIGO_FORMA_PAGAMENTO DESC LIMIT 40");
-        std::vector<double> ours, rss, anchor;
+        std::printf("%58s %s\n", "", held.constData());
+        std::vector<double> end, rss, backwards;
         bool last = true;
-        for (int r = 0; r < 3; ++r) {
+        // Read page by page, the end of a million rows takes long: once is enough to see it.
+        for (int r = 0; r < (parallel ? 3 : 1); ++r) {
             bool atLast = false;
             const Step s = ctrlEnd(list, &atLast);
-            ours.push_back(s.ms);
+            end.push_back(s.ms);
             rss.push_back(s.rssMb);
             last = last && atLast;
-            anchor.push_back(lastRows.run());
+            backwards.push_back(lastRows.run());
         }
         print({last ? "Ctrl+End in the list: the last record in one press" : "Ctrl+End: NOT at the last record",
-               median(ours), median(anchor), maxOf(rss), "<= 100 ms (anchor: the last 40 rows, DESC LIMIT 40)"});
+               median(end), median(backwards), maxOf(rss), "<= 100 ms (anchor: the last 40 rows, DESC LIMIT 40)"});
+        if (!parallel) host::PostgresDatabase::exec(db, "RESET max_parallel_workers_per_gather");
     }
+    table->close();
+    table->open();
+    settle();
 
     // Delete one record: Ctrl+Del, answered Sim; against BEGIN; DELETE; COMMIT.
     {
-        table->close();
-        table->open();
-        settle();
         std::vector<double> ours, anchor, rss;
         for (int r = 0; r < kRepetitions; ++r) {
             const Step s = deleteRecord(list, 20 + r);
