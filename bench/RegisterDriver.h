@@ -81,15 +81,30 @@ inline double firstScreen(TF_FormaPagamentoPDV* list) {
     return ms(t);
 }
 
-// Every page of 40 rows of an open list read in turn to the end, each one timed.
-inline std::vector<double> pagesToEnd(orvex::db::Query* table) {
+// Every page of 40 rows of an open list read in turn to the end, each one timed; a list that holds
+// only the rows read so far reads on as the pages reach them. With a budget, the reading stops
+// once the pages took that long (*stopped tells).
+inline std::vector<double> pagesToEnd(orvex::db::Query* table, double budgetMs = 0, bool* stopped = nullptr) {
     std::vector<double> pages;
-    const int rows = table->visibleRowCount();
-    for (int first = 0; first < rows; first += 40) {
+    double total = 0;
+    if (stopped) *stopped = false;
+    for (int first = 0;; first += 40) {
+        if (budgetMs > 0 && total > budgetMs) {
+            if (stopped) *stopped = true;
+            break;
+        }
         QElapsedTimer p;
         p.start();
+        while (table->visibleRowCount() < first + 40 && !table->allFetched()) {
+            const int before = table->visibleRowCount();
+            table->fetchMore(40);
+            if (table->visibleRowCount() == before) break;
+        }
+        const int rows = table->visibleRowCount();
+        if (first >= rows) break;
         for (int row = first; row < std::min(rows, first + 40); ++row) (void)table->rowValue(row, 2);
         pages.push_back(ms(p));
+        total += pages.back();
     }
     return pages;
 }
@@ -100,7 +115,7 @@ struct TitleClick {
     std::vector<double> pages;
 };
 
-inline TitleClick titleClickAndPages(TF_FormaPagamentoPDV* list) {
+inline TitleClick titleClickAndPages(TF_FormaPagamentoPDV* list, double budgetMs = 0, bool* stopped = nullptr) {
     orvex::db::Query* table = list->MainTable;
     table->close();
     table->open();
@@ -113,7 +128,7 @@ inline TitleClick titleClickAndPages(TF_FormaPagamentoPDV* list) {
     settle();
     out.clickMs = ms(t);
     out.rssMb = residentMb() - before;
-    out.pages = pagesToEnd(table);
+    out.pages = pagesToEnd(table, budgetMs, stopped);
     return out;
 }
 

@@ -206,14 +206,14 @@ int main(int argc, char** argv) {
         std::printf("%58s %s\n", "", held.constData());
         std::vector<double> end, rss, backwards;
         bool last = true;
-        // Read page by page, the end of a million rows takes long: once is enough to see it.
-        for (int r = 0; r < (parallel ? 3 : 1); ++r) {
+        for (int r = 0; r < 3; ++r) {
             bool atLast = false;
             const Step s = ctrlEnd(list, &atLast);
             end.push_back(s.ms);
             rss.push_back(s.rssMb);
             last = last && atLast;
             backwards.push_back(lastRows.run());
+            if (s.ms > 10000) break;  // read page by page to the end: once is enough to see it
         }
         print({last ? "Ctrl+End in the list: the last record in one press" : "Ctrl+End: NOT at the last record",
                median(end), median(backwards), maxOf(rss), "<= 100 ms (anchor: the last 40 rows, DESC LIMIT 40)"});
@@ -279,8 +279,10 @@ int main(int argc, char** argv) {
     {
         const Plain sorted(plain, QString(kJoin) + "ORDER BY FP.DESCRICAO");
         TitleClick c;
+        constexpr double kBudget = 30000;  // a list read page by page, each page sorting anew, stops here
+        bool stopped = false;
         try {
-            c = titleClickAndPages(list);
+            c = titleClickAndPages(list, kBudget, &stopped);
         } catch (const std::exception& e) {
             std::printf("title click on DESCRICAO FAILS on the server: %s\n", e.what());
             // The list's statement with the sort section the click wrote, its name unquoted.
@@ -292,7 +294,7 @@ int main(int argc, char** argv) {
             table->open();
             for (int row = 0; row < 40; ++row) (void)table->rowValue(row, 2);
             c.clickMs = ms(t);
-            c.pages = pagesToEnd(table);
+            c.pages = pagesToEnd(table, kBudget, &stopped);
             std::printf("the figures below are of its statement with the name unquoted\n");
         }
         const double whole = sorted.run();
@@ -302,7 +304,8 @@ int main(int argc, char** argv) {
                "each page <= 50 ms (anchor column: the slowest)"});
         double total = 0;
         for (double p : c.pages) total += p;
-        std::printf("%58s %d pages, %.0f ms in all\n", "", int(c.pages.size()), total);
+        std::printf("%58s %d pages, %.0f ms in all%s\n", "", int(c.pages.size()), total,
+                    stopped ? " (STOPPED there: the pages did not reach the end in 30 s)" : "");
     }
 
     // Two hosts: host B saves while this host's list is open, half read.
