@@ -96,15 +96,6 @@ double moduleCountMs(const QString& sql, long* count) {
     return ms(t);
 }
 
-// The module writes a column as Oracle would quote it ("DESCRICAO"); on the server a quoted name
-// keeps its case and finds no column. The same lines with the name left unquoted, as the server
-// needs it.
-QStringList unquoted(QStringList sql, const char* column) {
-    const QString quoted = QString("\"%1\"").arg(column);
-    for (QString& line : sql) line.replace(quoted, QLatin1String(column));
-    return sql;
-}
-
 // The first node of the server's plan for a statement, on the given connection.
 QString topPlanNode(PGconn* conn, const QString& sql) {
     PGresult* r = PQexec(conn, ("EXPLAIN " + sql).toUtf8().constData());
@@ -153,17 +144,8 @@ int main(int argc, char** argv) {
     try {
         module::openRegister(0, false);
     } catch (const std::exception& e) {
-        // The list's statement is "SELECT * FROM( ... )" as Oracle writes it; a server before
-        // PostgreSQL 16 wants a name for that inner result. Given one, the list runs as it is.
-        std::printf("the register's list failed to open on this server: %s\n", e.what());
-        if (!F_FormaPagamentoPDV) return 1;
-        QStringList sql = F_FormaPagamentoPDV->MainTable->sql();
-        const qsizetype close = sql.lastIndexOf(QStringLiteral(")"));
-        if (close < 0) return 1;
-        sql[close] = QStringLiteral(") ORVEX_LISTA");
-        F_FormaPagamentoPDV->MainTable->setSql(sql);
-        F_FormaPagamentoPDV->MainTable->open();
-        std::printf("the figures below are with the list's statement given a name for its inner result\n");
+        std::fprintf(stderr, "the register's list failed to open on the server: %s\n", e.what());
+        return 1;
     }
     TF_FormaPagamentoPDV* list = F_FormaPagamentoPDV;
     orvex::db::Query* table = list->MainTable;
@@ -284,18 +266,8 @@ int main(int argc, char** argv) {
         try {
             c = titleClickAndPages(list, kBudget, &stopped);
         } catch (const std::exception& e) {
-            std::printf("title click on DESCRICAO FAILS on the server: %s\n", e.what());
-            // The list's statement with the sort section the click wrote, its name unquoted.
-            const QStringList sql = unquoted(table->sql(), "DESCRICAO");
-            table->close();
-            QElapsedTimer t;
-            t.start();
-            table->setSql(sql);
-            table->open();
-            for (int row = 0; row < 40; ++row) (void)table->rowValue(row, 2);
-            c.clickMs = ms(t);
-            c.pages = pagesToEnd(table, kBudget, &stopped);
-            std::printf("the figures below are of its statement with the name unquoted\n");
+            std::fprintf(stderr, "title click on DESCRICAO failed on the server: %s\n", e.what());
+            return 1;
         }
         const double whole = sorted.run();
         print({"title click on a column without an index (first page)", c.clickMs, whole, c.rssMb,
@@ -380,9 +352,8 @@ int main(int argc, char** argv) {
                 table->setSql(lines);
                 table->open();
             } catch (const std::exception& e) {
-                std::printf("text filter %s FAILS on the server: %s\n", c.what, e.what());
-                lines = unquoted(lines, "DESCRICAO");
-                std::printf("the figures below are of its statement with the name unquoted\n");
+                std::fprintf(stderr, "text filter %s failed on the server: %s\n", c.what, e.what());
+                return 1;
             }
             std::vector<double> ours, anchor, oursCount, anchorCount;
             long shown = 0, plainShown = 0, counted = 0;
