@@ -35,21 +35,11 @@ QString longDescription() {
 
 class InconsistenciaTest : public ModuleFixture {
 public:
-    int count(const char* table) {
-        return TestDatabase::staticRows(hostDb, QString("SELECT COUNT(*) FROM %1").arg(table)).toInt();
-    }
+    int count(const char* table) { return hostRows(QString("SELECT COUNT(*) FROM %1").arg(table)).toInt(); }
     void pendente(int empresa, const QString& data, const QString& especie, const QString& descricao) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(hostDb,
-                           "INSERT INTO ORVEX_FIS.INCONSISTENCIA_PENDENTE VALUES (?1, ?2, 777, ?3, 'DOC 1', ?4)", -1,
-                           &st, nullptr);
-        sqlite3_bind_int(st, 1, empresa);
-        const QByteArray d = data.toUtf8(), e = especie.toUtf8(), t = descricao.toUtf8();
-        sqlite3_bind_text(st, 2, d.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 3, e.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 4, t.constData(), -1, SQLITE_TRANSIENT);
-        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
-        sqlite3_finalize(st);
+        hostExec(QString("INSERT INTO ORVEX_FIS.INCONSISTENCIA_PENDENTE VALUES (%1, %2, 777, %3, 'DOC 1', %4)")
+                     .arg(empresa)
+                     .arg(sqlText(data), sqlText(especie), sqlText(descricao)));
     }
     // A failure reaching the application's handler, as from any click of the module.
     static void falha(const QString& message) {
@@ -136,7 +126,7 @@ TEST_F(InconsistenciaTest, CtbOnlineFailureShowsTheRecordedRowsPrintsThemAndClea
 }
 
 TEST_F(InconsistenciaTest, WithoutRowsNothingIsShownAndOtherMessagesTakeTheOrdinaryRoad) {
-    host::EmbeddedDatabase::exec(hostDb, "DELETE FROM ORVEX_FIS.INCONSISTENCIA_PENDENTE");
+    hostExec("DELETE FROM ORVEX_FIS.INCONSISTENCIA_PENDENTE");
     bool modal = false;
     auto watch = onNextModal(
         [&](QWidget* w) {
@@ -163,13 +153,12 @@ TEST_F(InconsistenciaTest, WithoutRowsNothingIsShownAndOtherMessagesTakeTheOrdin
 
 TEST_F(InconsistenciaTest, CompanyLineAndAMemoLongerThanAPage) {
     session("CODIGO_EMPRESA = 0");
-    host::EmbeddedDatabase::exec(hostDb, "DELETE FROM ORVEX_FIS.INCONSISTENCIA_PENDENTE");
+    hostExec("DELETE FROM ORVEX_FIS.INCONSISTENCIA_PENDENTE");
     QString enorme;
     for (int i = 1; i <= 700; ++i) enorme += QString("palavra%1 ").arg(i);
     pendente(0, "2026-12-01 00:00:00", "A", "Primeira.");
     pendente(0, "2026-12-02 00:00:00", "B", enorme);
-    host::EmbeddedDatabase::exec(
-        hostDb, "INSERT INTO ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO SELECT * FROM ORVEX_FIS.INCONSISTENCIA_PENDENTE");
+    hostExec("INSERT INTO ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO SELECT * FROM ORVEX_FIS.INCONSISTENCIA_PENDENTE");
     TF_ProcessarContabilizacaoInconsistencia f;
     EXPECT_EQ(f.TextoEmpresa, QString("<Todas>"));
     const PageModel& m = f.Relatorio->prepare();
@@ -192,9 +181,9 @@ TEST_F(InconsistenciaTest, CompanyLineAndAMemoLongerThanAPage) {
 // Open points decided: a failing clearing block still lets the window go and is shown in the
 // error dialog; a failing recording block shows its error, no window, and clears nothing.
 TEST_F(InconsistenciaTest, FailuresOfTheRecordingOrClearingBlockReachTheErrorDialog) {
-    host::EmbeddedDatabase::exec(hostDb,
-                                 "CREATE TRIGGER ORVEX_FIS.T_LIMPEZA BEFORE DELETE ON INCONSISTENCIA_CONTABILIZACAO "
-                                 "BEGIN SELECT RAISE(ABORT, 'limpeza recusada'); END;");
+    hostExec(
+        "CREATE TRIGGER ORVEX_FIS.T_LIMPEZA BEFORE DELETE ON INCONSISTENCIA_CONTABILIZACAO "
+        "BEGIN SELECT RAISE(ABORT, 'limpeza recusada'); END;");
     QStringList vistos;
     onNextModal([&](QWidget* w) {
         vistos << w->objectName();
@@ -210,8 +199,7 @@ TEST_F(InconsistenciaTest, FailuresOfTheRecordingOrClearingBlockReachTheErrorDia
     EXPECT_EQ(vistos, QStringList({"F_ProcessarContabilizacaoInconsistencia", "F_Erro:limpeza recusada"}));
     EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);
 
-    host::EmbeddedDatabase::exec(
-        hostDb,
+    hostExec(
         "DROP TRIGGER ORVEX_FIS.T_LIMPEZA; DELETE FROM ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO;"
         "CREATE TRIGGER ORVEX_FIS.T_GRAVA BEFORE INSERT ON INCONSISTENCIA_CONTABILIZACAO "
         "BEGIN SELECT RAISE(ABORT, 'gravacao recusada CTB_ONLINE'); END;");
@@ -229,7 +217,7 @@ TEST_F(InconsistenciaTest, FailuresOfTheRecordingOrClearingBlockReachTheErrorDia
 
 // The demo host's switch: a change of a payment method fails in the database with CTB_ONLINE.
 TEST_F(InconsistenciaTest, HostTriggerFailureOpensTheWindowAndLeavesTheTableEmpty) {
-    host::EmbeddedDatabase::exec(hostDb, "UPDATE ORVEX_PDV.CONTABILIZACAO_ONLINE SET FALHA = 1");
+    hostExec("UPDATE ORVEX_PDV.CONTABILIZACAO_ONLINE SET FALHA = 1");
     QString rodape;
     onNextModal([&](QWidget* w) {
         if (auto* f = qobject_cast<TF_ProcessarContabilizacaoInconsistencia*>(w)) rodape = f->cxGrid1Footer->text();
@@ -243,9 +231,8 @@ TEST_F(InconsistenciaTest, HostTriggerFailureOpensTheWindowAndLeavesTheTableEmpt
     });
     EXPECT_EQ(rodape, QString("Total:2"));
     EXPECT_EQ(count("ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO"), 0);
-    EXPECT_EQ(TestDatabase::staticRows(hostDb,
-                                       "SELECT DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE "
-                                       "CODIGO_FORMA_PAGAMENTO = 1"),
+    EXPECT_EQ(hostRows("SELECT DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE "
+                       "CODIGO_FORMA_PAGAMENTO = 1"),
               QString("DINHEIRO"));
 }
 
