@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "platform/db/Engine.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Application.h"
 
@@ -75,11 +76,13 @@ void TF_Erro::Translate(QObject*, const std::exception& e) {
         }
         return;
     }
-    Mostra(m);
+    // The engine's code and context go to the technical copy; the message alone is looked up.
+    const auto* db = dynamic_cast<const orvex::db::DatabaseError*>(&e);
+    Mostra(m, db ? db->technical() : QString());
 }
 
-void TF_Erro::Mostra(const QString& m) {
-    MensagemTecnica = m;
+void TF_Erro::Mostra(const QString& m, const QString& tecnico) {
+    MensagemTecnica = tecnico.isEmpty() ? m : m + QStringLiteral("\r\n") + QString(tecnico).replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
     QString texto;
     try {
         orvex::db::Query q;

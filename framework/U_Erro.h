@@ -34,7 +34,8 @@ public:
 
 protected:
     // The ordinary road: the database's text for the message, shown modally.
-    void Mostra(const QString& m);
+    // m: the message shown (the database's user text for it); tecnico: what only the technical copy adds.
+    void Mostra(const QString& m, const QString& tecnico = {});
     void paintEvent(QPaintEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 };

@@ -21,14 +21,17 @@ class RowBuilder;
 class DatabaseError : public Error {
 public:
     enum class Kind { Other, UniqueViolation, Busy };
-    DatabaseError(const QString& message, int code, Kind kind = Kind::Other)
-        : Error(message), m_code(code), m_kind(kind) {}
+    DatabaseError(const QString& message, int code, Kind kind = Kind::Other, QString technical = {})
+        : Error(message), m_code(code), m_kind(kind), m_technical(std::move(technical)) {}
     int code() const { return m_code; }
     Kind kind() const { return m_kind; }
+    // What the engine adds for a technician (its error code, detail, context), beyond the message.
+    const QString& technical() const { return m_technical; }
 
 private:
     int m_code;
     Kind m_kind;
+    QString m_technical;
 };
 
 // One prepared statement. Parameters are the dialect's numbered placeholders (?N in the
@@ -83,6 +86,12 @@ public:
     virtual bool sortsWholeResult(const QString& sql) = 0;
     // Statements of this connection still stepping (a read that holds the database).
     virtual int pendingStatements() const = 0;
+    // Rows a list's page statement reads at most (0: no bound; the statement is stepped as far
+    // as the list needs). An engine that reads results whole bounds its pages.
+    virtual int pageRows() const { return 0; }
+    // Whether a statement stepped part way holds the database until it is reset (a list then lets
+    // go of it once control is back in the event loop).
+    virtual bool readsHoldConnection() const { return true; }
 };
 
 }  // namespace orvex::db

@@ -9,27 +9,12 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/SqlTokenizer.h"
+#include "platform/db/SqlTree.h"
 
 namespace orvex::db {
 
 namespace {
 
-// A token, or a parenthesised group of nodes.
-struct Node {
-    Token tok{TokKind::Op, {}};
-    bool group = false;
-    std::vector<Node> kids;
-
-    static Node word(const QString& w) { return Node{{TokKind::Ident, w}, false, {}}; }
-    static Node op(const QString& o) { return Node{{TokKind::Op, o}, false, {}}; }
-    static Node str(const QString& s) { return Node{{TokKind::String, s}, false, {}}; }
-    static Node grp(std::vector<Node> k) { return Node{{TokKind::Op, {}}, true, std::move(k)}; }
-
-    bool isWord(const char* w) const { return !group && tok.isWord(w); }
-    bool isOp(const char* o) const { return !group && tok.isOp(o); }
-    bool isIdent() const { return !group && (tok.kind == TokKind::Ident || tok.kind == TokKind::QuotedIdent); }
-};
-using List = std::vector<Node>;
 
 [[noreturn]] void unsupported(const QString& what) {
     throw Error(QStringLiteral("Oracle SQL not supported by the embedded engine: %1").arg(what));
@@ -70,85 +55,6 @@ bool isComparison(const Node& n) {
     for (const char* o : {"=", "<", ">", "<=", ">=", "<>", "!=", "^="})
         if (n.isOp(o)) return true;
     return false;
-}
-
-// Deeper nesting than this is refused: the rewrites walk the tree recursively.
-constexpr size_t kMaxNesting = 200;
-
-List buildTree(const std::vector<Token>& toks) {
-    std::vector<List> stack(1);
-    for (const Token& t : toks) {
-        if (t.kind == TokKind::Space) continue;
-        if (t.isOp("(")) {
-            if (stack.size() > kMaxNesting)
-                unsupported(QStringLiteral("parentheses nested deeper than %1 levels").arg(kMaxNesting));
-            stack.emplace_back();
-        } else if (t.isOp(")")) {
-            if (stack.size() < 2) throw Error(QStringLiteral("ORA-00933: SQL command not properly ended"));
-            List kids = std::move(stack.back());
-            stack.pop_back();
-            stack.back().push_back(Node::grp(std::move(kids)));
-        } else {
-            stack.back().push_back(Node{t, false, {}});
-        }
-    }
-    if (stack.size() != 1) throw Error(QStringLiteral("ORA-00907: missing right parenthesis"));
-    return std::move(stack[0]);
-}
-
-QString serialize(const List& l) {
-    QString out;
-    bool noSpace = true;
-    for (const Node& n : l) {
-        QString piece;
-        bool tight = false;
-        if (n.group) {
-            piece = QLatin1Char('(') + serialize(n.kids) + QLatin1Char(')');
-        } else {
-            switch (n.tok.kind) {
-                case TokKind::Ident:
-                    piece = n.tok.text.toUpper();
-                    // Oracle names may hold # and $; SQLite reads "#" as a parameter: quote the name.
-                    if (piece.contains(u'#') || piece.contains(u'$'))
-                        piece = QLatin1Char('"') + piece + QLatin1Char('"');
-                    break;
-                case TokKind::QuotedIdent:
-                    piece = QLatin1Char('"') + QString(n.tok.text).replace(QLatin1String("\""), QLatin1String("\"\"")) +
-                            QLatin1Char('"');
-                    break;
-                case TokKind::Param:
-                    piece = QLatin1Char('?') + n.tok.text;
-                    break;
-                default:
-                    piece = n.tok.text;
-            }
-            tight = n.isOp(".") || n.isOp(",");
-        }
-        if (!out.isEmpty() && !noSpace && !tight) out += QLatin1Char(' ');
-        out += piece;
-        noSpace = n.isOp(".");
-    }
-    return out;
-}
-
-// Splits a list at top-level commas.
-std::vector<List> splitCommas(const List& l) {
-    std::vector<List> parts(1);
-    for (const Node& n : l) {
-        if (n.isOp(","))
-            parts.emplace_back();
-        else
-            parts.back().push_back(n);
-    }
-    return parts;
-}
-List joinWith(const std::vector<List>& parts, const List& sep) {
-    List out;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i) out.insert(out.end(), sep.begin(), sep.end());
-        out.insert(out.end(), parts[i].begin(), parts[i].end());
-    }
-    return out;
 }
 
 int matchingEnd(const List& l, int caseIdx) {

@@ -14,6 +14,61 @@ namespace orvex::db {
 
 namespace {
 
+// A page statement read in bounded pages: when a page ends full, the next one starts after its
+// last row. For an engine that reads each result whole, a list's read stays a page long.
+class ChainedPages : public EngineStatement {
+public:
+    using Next = std::function<std::unique_ptr<EngineStatement>(const std::vector<QVariant>* after, int limit)>;
+    ChainedPages(Next next, std::optional<std::vector<QVariant>> start, std::vector<int> termColumns, int firstLimit,
+                 int limit)
+        : m_next(std::move(next)),
+          m_start(std::move(start)),
+          m_terms(std::move(termColumns)),
+          m_firstLimit(firstLimit),
+          m_limit(limit) {
+        restart();
+    }
+    std::vector<int> parameterNumbers() const override { return {}; }  // bound by the list already
+    void bind(int, const QVariant&) override {}
+    Step step() override {
+        for (;;) {
+            const Step rc = m_cur->step();
+            if (rc == Step::Row) {
+                if (++m_count == m_curLimit) {
+                    m_last.clear();
+                    for (int c : m_terms) m_last.push_back(m_cur->value(c));
+                }
+                return rc;
+            }
+            if (rc != Step::Done || m_count < m_curLimit) return rc;
+            m_curLimit = m_limit;
+            m_cur = m_next(&m_last, m_curLimit);
+            m_count = 0;
+        }
+    }
+    void reset() override { restart(); }
+    int columnCount() const override { return m_cur->columnCount(); }
+    QString columnName(int c) const override { return m_cur->columnName(c); }
+    QString columnDeclType(int c) const override { return m_cur->columnDeclType(c); }
+    QVariant value(int c) const override { return m_cur->value(c); }
+    void encodeRow(RowBuilder& out, int columns, const std::vector<bool>* dateColumns) const override {
+        m_cur->encodeRow(out, columns, dateColumns);
+    }
+
+private:
+    void restart() {
+        m_curLimit = m_firstLimit;
+        m_cur = m_next(m_start ? &*m_start : nullptr, m_curLimit);
+        m_count = 0;
+    }
+    Next m_next;
+    std::optional<std::vector<QVariant>> m_start;
+    std::vector<int> m_terms;
+    int m_firstLimit, m_limit, m_curLimit = 0, m_count = 0;
+    std::vector<QVariant> m_last;
+    std::unique_ptr<EngineStatement> m_cur;
+};
+
 // Maps a declared column type to a field type; false when the column has none (an expression).
 bool typeFromDecl(const QString& decl, FieldType* type, int* size) {
     *size = 0;
@@ -127,6 +182,8 @@ void Query::park() {
 // (a report reading row after row) it reads on; between commands it holds nothing.
 void Query::parkWhenIdle() {
     if (!m_stmt || m_parked || m_parkPosted) return;
+    // An engine that read the result whole holds nothing on the connection: the list reads on from it.
+    if (m_database && m_database->connected() && !m_database->engine().readsHoldConnection()) return;
     m_parkPosted = true;
     QMetaObject::invokeMethod(
         this,
@@ -147,7 +204,8 @@ void Query::choosePlan() {
     m_bookmarks.clear();
     computeKeyColumns();
     if (m_keyColumns.empty()) return;
-    auto plan = KeysetPlan::make(m_sql.join(QLatin1Char('\n')), fieldNames(), m_keyColumns, true);
+    auto plan = KeysetPlan::make(m_sql.join(QLatin1Char('\n')), fieldNames(), m_keyColumns,
+                                 resolveDatabase().engine().nullsFirstAscending());
     if (!plan) return;
     m_plan = std::move(plan);
     Stmt page;
@@ -168,8 +226,22 @@ void Query::choosePlan() {
 }
 
 Query::Stmt Query::preparePage(const std::vector<QVariant>* after, const std::vector<QVariant>* until) {
+    Database& db = resolveDatabase();
+    const int rows = db.engine().pageRows();
+    if (rows <= 0 || until) return preparePage(after, until, 0);
+    std::vector<int> terms;
+    for (const KeysetPlan::Term& t : m_plan->terms()) terms.push_back(t.column);
+    return std::make_unique<ChainedPages>(
+        [this](const std::vector<QVariant>* from, int limit) { return preparePage(from, nullptr, limit); },
+        after ? std::optional<std::vector<QVariant>>(*after) : std::nullopt, std::move(terms),
+        std::min(rows, kFirstPage), rows);
+}
+
+Query::Stmt Query::preparePage(const std::vector<QVariant>* after, const std::vector<QVariant>* until, int limit) {
     std::vector<std::pair<QString, QVariant>> extra;
-    const QString sql = m_plan->pageSql(after, until, extra);
+    QString sql = m_plan->pageSql(after, until, extra);
+    if (limit > 0)
+        sql = QStringLiteral("SELECT * FROM ( %1 ) ORVEX_LIMITE WHERE ROWNUM <= %2").arg(sql).arg(limit);
     Database& db = resolveDatabase();
     const auto tr = db.translate(sql);
     Stmt st = db.engine().prepare(tr->statements[0]);

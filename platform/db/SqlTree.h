@@ -1,0 +1,40 @@
+#pragma once
+// SQL as a tree of tokens and parenthesised groups: the dialect's front end rewrites Oracle SQL on
+// it, and an engine's output side reads the neutral form back into it to write its own spelling.
+#include <QString>
+#include <vector>
+
+#include "platform/db/SqlTokenizer.h"
+
+namespace orvex::db {
+
+// A token, or a parenthesised group of nodes.
+struct Node {
+    Token tok{TokKind::Op, {}};
+    bool group = false;
+    std::vector<Node> kids;
+    bool dateTyped = false;  // an engine's output side: the expression is known to be a date
+
+    static Node word(const QString& w) { return Node{{TokKind::Ident, w}, false, {}}; }
+    static Node op(const QString& o) { return Node{{TokKind::Op, o}, false, {}}; }
+    static Node str(const QString& s) { return Node{{TokKind::String, s}, false, {}}; }
+    static Node grp(std::vector<Node> k) { return Node{{TokKind::Op, {}}, true, std::move(k)}; }
+
+    bool isWord(const char* w) const { return !group && tok.isWord(w); }
+    bool isOp(const char* o) const { return !group && tok.isOp(o); }
+    bool isIdent() const { return !group && (tok.kind == TokKind::Ident || tok.kind == TokKind::QuotedIdent); }
+};
+using List = std::vector<Node>;
+
+// Deeper nesting than this is refused: the rewrites walk the tree recursively.
+constexpr size_t kMaxNesting = 200;
+
+// The tree of a token list (spaces dropped); throws Error on unbalanced parentheses.
+List buildTree(const std::vector<Token>& toks);
+// The tree written back as text: names upper case, parameters as paramMark followed by their text.
+QString serialize(const List& l, QChar paramMark = QLatin1Char('?'));
+// Splits a list at top-level commas.
+std::vector<List> splitCommas(const List& l);
+List joinWith(const std::vector<List>& parts, const List& sep);
+
+}  // namespace orvex::db

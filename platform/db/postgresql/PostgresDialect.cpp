@@ -1,0 +1,260 @@
+#include "platform/db/postgresql/PostgresDialect.h"
+
+#include "platform/core/Exceptions.h"
+#include "platform/db/SqlTree.h"
+
+namespace orvex::db {
+
+namespace {
+
+// A finished piece of PostgreSQL text, kept whole by the passes above it.
+Node raw(const QString& text, bool date = false) {
+    Node n{{TokKind::Number, text}, false, {}};
+    n.dateTyped = date;
+    return n;
+}
+
+QString text(const List& l) {
+    return serialize(l, QLatin1Char('$'));
+}
+
+QString quoteLiteral(const QString& s) {
+    return QLatin1Char('\'') + QString(s).replace(QLatin1String("'"), QLatin1String("''")) + QLatin1Char('\'');
+}
+
+class Writer {
+public:
+    explicit Writer(const PostgresDialectOutput::Server& server) : m_server(server) {}
+
+    void rewrite(List& l) {
+        for (Node& n : l)
+            if (n.group) rewrite(n.kids);
+        for (int i = 0; i < int(l.size()); ++i) {
+            Node& n = l[i];
+            if (n.group) continue;
+            const bool call = i + 1 < int(l.size()) && l[i + 1].group && !(i > 0 && l[i - 1].isOp("."));
+            if (n.isWord("IS") && i + 1 < int(l.size()) && l[i + 1].group) {
+                // DECODE's comparison, where NULL matches NULL.
+                l.insert(l.begin() + i + 1, {Node::word("NOT"), Node::word("DISTINCT"), Node::word("FROM")});
+                i += 3;
+                continue;
+            }
+            if (n.isWord("REAL") && i > 0 && l[i - 1].isWord("AS")) {
+                n.tok.text = QStringLiteral("DOUBLE PRECISION");
+                continue;
+            }
+            if (!call || n.tok.kind != TokKind::Ident) continue;
+            const QString name = n.tok.text.toUpper();
+            const std::vector<List> args =
+                l[i + 1].kids.empty() ? std::vector<List>{} : splitCommas(l[i + 1].kids);
+            bool replaced = true;
+            Node out = call_(name, args, &replaced);
+            if (!replaced) continue;
+            l[i] = out;
+            l.erase(l.begin() + i + 1);
+        }
+    }
+
+private:
+    const PostgresDialectOutput::Server& m_server;
+
+    bool isDate(const List& a) const {
+        if (a.size() == 1 && a[0].group) return isDate(a[0].kids);
+        if (a.size() == 1 && a[0].dateTyped) return true;
+        // A column, bare or qualified, whose name is a date in every table that has it.
+        if (a.empty() || !a.back().isIdent()) return false;
+        for (size_t k = 0; k < a.size(); ++k) {
+            const bool name = k % 2 == 0;
+            if (name ? !a[k].isIdent() : !a[k].isOp(".")) return false;
+        }
+        return m_server.dateColumns.contains(a.back().tok.text.toUpper());
+    }
+    static bool isTextLiteral(const List& a) { return a.size() == 1 && a[0].tok.kind == TokKind::String; }
+
+    static QString asText(const List& a) { return QStringLiteral("CAST(%1 AS TEXT)").arg(text(a)); }
+    static QString asInteger(const List& a) {
+        return QStringLiteral("CAST(TRUNC(CAST(%1 AS NUMERIC)) AS INTEGER)").arg(text(a));
+    }
+    QString caseFolded(const char* fn, const List& a) const {
+        if (m_server.caseCollation.isEmpty()) return QStringLiteral("%1(%2)").arg(QLatin1String(fn), asText(a));
+        QString coll = m_server.caseCollation;
+        coll.replace(QLatin1String("\""), QLatin1String("\"\""));
+        return QStringLiteral("%1(%2 COLLATE \"%3\")").arg(QLatin1String(fn), asText(a), coll);
+    }
+    QString days(const List& a) const {
+        return QStringLiteral("CAST(%1 AS DOUBLE PRECISION) * INTERVAL '1 day'").arg(text(a));
+    }
+
+    static void arity(const QString& name, const std::vector<List>& args, size_t low, size_t high) {
+        if (args.size() < low || args.size() > high)
+            throw Error(QStringLiteral("ORA-00909: invalid number of arguments in %1").arg(name));
+    }
+
+    Node call_(const QString& name, const std::vector<List>& args, bool* replaced) const {
+        if (name == QLatin1String("IFNULL")) {
+            QStringList parts;
+            for (const List& a : args) parts << text(a);
+            return raw(QStringLiteral("COALESCE(%1)").arg(parts.join(QStringLiteral(", "))));
+        }
+        if ((name == QLatin1String("MAX") || name == QLatin1String("MIN")) && args.size() >= 2) {
+            QStringList parts;
+            for (const List& a : args) parts << text(a);
+            return raw(QStringLiteral("%1(%2)").arg(name == QLatin1String("MAX") ? QStringLiteral("GREATEST")
+                                                                                 : QStringLiteral("LEAST"),
+                                                    parts.join(QStringLiteral(", "))));
+        }
+        if (!name.startsWith(QLatin1String("ORA_"))) {
+            *replaced = false;
+            return {};
+        }
+        if (name == QLatin1String("ORA_CONCAT")) {
+            // CONCAT skips NULLs as Oracle's || does; an empty result is Oracle's NULL.
+            QStringList parts;
+            for (const List& a : args) parts << text(a);
+            return raw(QStringLiteral("NULLIF(CONCAT(%1), '')").arg(parts.join(QStringLiteral(", "))));
+        }
+        if (name == QLatin1String("ORA_LIKE")) {
+            arity(name, args, 2, 3);
+            // Oracle's LIKE has no escape character unless one is given.
+            return raw(QStringLiteral("(%1 LIKE %2 ESCAPE %3)")
+                           .arg(asText(args[0]), text(args[1]),
+                                args.size() > 2 ? text(args[2]) : QStringLiteral("''")));
+        }
+        if (name == QLatin1String("ORA_UPPER") || name == QLatin1String("ORA_LOWER")) {
+            arity(name, args, 1, 1);
+            return raw(caseFolded(name == QLatin1String("ORA_UPPER") ? "UPPER" : "LOWER", args[0]));
+        }
+        if (name == QLatin1String("ORA_LENGTH")) {
+            arity(name, args, 1, 1);
+            return raw(QStringLiteral("NULLIF(LENGTH(%1), 0)").arg(asText(args[0])));
+        }
+        if (name == QLatin1String("ORA_SUBSTR")) {
+            arity(name, args, 2, 3);
+            // Position 0 is 1, a negative one counts from the end; outside the text, or a length
+            // under 1, gives NULL.
+            const QString s = asText(args[0]), p = asInteger(args[1]);
+            const QString len = args.size() > 2 ? QStringLiteral(", ") + asInteger(args[2]) : QString();
+            QString expr = QStringLiteral(
+                               "CASE WHEN %2 > 0 THEN SUBSTR(%1, %2%3) WHEN %2 = 0 THEN SUBSTR(%1, 1%3) "
+                               "WHEN -%2 <= LENGTH(%1) THEN SUBSTR(%1, LENGTH(%1) + %2 + 1%3) END")
+                               .arg(s, p, len);
+            if (args.size() > 2)
+                expr = QStringLiteral("CASE WHEN %1 < 1 THEN NULL ELSE %2 END").arg(asInteger(args[2]), expr);
+            return raw(QStringLiteral("NULLIF(%1, '')").arg(expr));
+        }
+        if (name == QLatin1String("ORA_RPAD") || name == QLatin1String("ORA_LPAD")) {
+            arity(name, args, 2, 3);
+            const QString fill = args.size() > 2 ? QStringLiteral(", ") + asText(args[2]) : QString();
+            return raw(QStringLiteral("NULLIF(%1(%2, %3%4), '')")
+                           .arg(name == QLatin1String("ORA_RPAD") ? QStringLiteral("RPAD") : QStringLiteral("LPAD"),
+                                asText(args[0]), asInteger(args[1]), fill));
+        }
+        if (name == QLatin1String("ORA_TO_DATE")) {
+            arity(name, args, 1, 2);
+            const QString mask = args.size() > 1 ? text(args[1]) : QStringLiteral("'YYYY-MM-DD HH24:MI:SS'");
+            // The session runs in UTC while the module holds it: the wall clock text stays as written.
+            return raw(QStringLiteral("CAST(TO_TIMESTAMP(%1, %2) AS TIMESTAMP(0))").arg(asText(args[0]), mask), true);
+        }
+        if (name == QLatin1String("ORA_TO_CHAR")) {
+            arity(name, args, 1, 2);
+            if (args.size() == 1) return raw(asText(args[0]));
+            return raw(QStringLiteral("TO_CHAR(%1, %2)").arg(text(args[0]), text(args[1])));
+        }
+        if (name == QLatin1String("ORA_TO_NUMBER")) {
+            arity(name, args, 1, 1);
+            return raw(QStringLiteral("CAST(NULLIF(TRIM(%1), '') AS NUMERIC)").arg(asText(args[0])));
+        }
+        if (name == QLatin1String("ORA_TRUNC")) {
+            arity(name, args, 1, 2);
+            if (isDate(args[0]) || (args.size() > 1 && isTextLiteral(args[1]))) {
+                QString unit = QStringLiteral("'day'");
+                if (args.size() > 1) {
+                    const QString f = text(args[1]).toUpper();
+                    if (f == QLatin1String("'MM'") || f == QLatin1String("'MONTH'"))
+                        unit = QStringLiteral("'month'");
+                    else if (f == QLatin1String("'YYYY'") || f == QLatin1String("'YEAR'"))
+                        unit = QStringLiteral("'year'");
+                    else if (f != QLatin1String("'DD'") && f != QLatin1String("'DDD'"))
+                        unit = QStringLiteral(
+                                   "CASE UPPER(%1) WHEN 'MM' THEN 'month' WHEN 'MONTH' THEN 'month' WHEN 'YYYY' "
+                                   "THEN 'year' WHEN 'YEAR' THEN 'year' WHEN 'DD' THEN 'day' WHEN 'DDD' THEN 'day' END")
+                                   .arg(asText(args[1]));
+                }
+                return raw(QStringLiteral("CAST(DATE_TRUNC(%1, %2) AS TIMESTAMP(0))").arg(unit, text(args[0])), true);
+            }
+            if (args.size() == 1) return raw(QStringLiteral("TRUNC(CAST(%1 AS NUMERIC))").arg(text(args[0])));
+            return raw(QStringLiteral("TRUNC(CAST(%1 AS NUMERIC), %2)").arg(text(args[0]), asInteger(args[1])));
+        }
+        if (name == QLatin1String("ORA_SYSDATE")) {
+            arity(name, args, 0, 0);
+            return raw(QStringLiteral("CAST(DATE_TRUNC('second', STATEMENT_TIMESTAMP() AT TIME ZONE %1) AS "
+                                      "TIMESTAMP(0))")
+                           .arg(quoteLiteral(m_server.timeZone.isEmpty() ? QStringLiteral("UTC") : m_server.timeZone)),
+                       true);
+        }
+        if (name == QLatin1String("ORA_NEXTVAL")) {
+            arity(name, args, 1, 1);
+            return raw(QStringLiteral("NEXTVAL(%1)").arg(text(args[0])));
+        }
+        if (name == QLatin1String("ORA_ADD") || name == QLatin1String("ORA_SUB") || name == QLatin1String("ORA_MUL") ||
+            name == QLatin1String("ORA_DIV")) {
+            arity(name, args, 2, 2);
+            const bool xd = isDate(args[0]), yd = isDate(args[1]);
+            const QString x = text(args[0]), y = text(args[1]);
+            if (name == QLatin1String("ORA_ADD") && xd != yd)
+                return raw(QStringLiteral("CAST(%1 + %2 AS TIMESTAMP(0))").arg(xd ? x : y, days(xd ? args[1] : args[0])),
+                           true);
+            if (name == QLatin1String("ORA_SUB") && xd && yd)
+                return raw(QStringLiteral("(EXTRACT(EPOCH FROM (%1 - %2)) / 86400)").arg(x, y));
+            if (name == QLatin1String("ORA_SUB") && xd)
+                return raw(QStringLiteral("CAST(%1 - %2 AS TIMESTAMP(0))").arg(x, days(args[1])), true);
+            if (xd || yd) return raw(QStringLiteral("(%1 %2 %3)").arg(x, opOf(name), y));  // the server refuses it
+            // Numbers as Oracle has them: exact, never the integer division or overflow of int4.
+            return raw(QStringLiteral("(CAST(%1 AS NUMERIC) %2 %3)").arg(x, opOf(name), y));
+        }
+        *replaced = false;
+        return {};
+    }
+
+    static QString opOf(const QString& name) {
+        if (name == QLatin1String("ORA_ADD")) return QStringLiteral("+");
+        if (name == QLatin1String("ORA_SUB")) return QStringLiteral("-");
+        if (name == QLatin1String("ORA_MUL")) return QStringLiteral("*");
+        return QStringLiteral("/");
+    }
+};
+
+}  // namespace
+
+QString PostgresDialectOutput::packageFunctionName(const QStringList& parts) const {
+    if (parts.size() < 2) return parts.join(QLatin1Char('.')).toUpper();
+    const QString member = parts.mid(parts.size() - 2).join(QLatin1String("__")).toUpper();
+    return parts.size() > 2 ? parts[0].toUpper() + QLatin1Char('.') + member : member;
+}
+
+bool PostgresDialectOutput::hasFunction(const QString& name) const {
+    const QString key = name.toUpper();
+    if (auto it = m_functions.constFind(key); it != m_functions.constEnd()) return it.value();
+    const bool found = m_server.hasFunction && m_server.hasFunction(key);
+    m_functions.insert(key, found);
+    return found;
+}
+
+QString PostgresDialectOutput::write(const QString& neutralSql) const {
+    std::vector<Token> toks = tokenizeSql(neutralSql);
+    // The neutral "?N" reads back as "?" and a number: one parameter token.
+    std::vector<Token> merged;
+    for (size_t i = 0; i < toks.size(); ++i) {
+        if (toks[i].isOp("?") && i + 1 < toks.size() && toks[i + 1].kind == TokKind::Number) {
+            merged.push_back({TokKind::Param, toks[i + 1].text});
+            ++i;
+            continue;
+        }
+        merged.push_back(toks[i]);
+    }
+    List tree = buildTree(merged);
+    Writer(m_server).rewrite(tree);
+    return text(tree);
+}
+
+}  // namespace orvex::db

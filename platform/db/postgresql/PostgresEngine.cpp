@@ -1,0 +1,712 @@
+#include "platform/db/postgresql/PostgresEngine.h"
+
+#include <dlfcn.h>
+#include <libpq-fe.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <cmath>
+
+#include "platform/db/RowStore.h"
+#include "platform/db/Values.h"
+#include "platform/db/postgresql/PostgresDialect.h"
+
+namespace orvex::db {
+
+namespace {
+
+// Type OIDs of the server's built-in types (pg_type.h), fixed since long.
+enum : Oid {
+    kBool = 16,
+    kBytea = 17,
+    kInt8 = 20,
+    kInt2 = 21,
+    kInt4 = 23,
+    kText = 25,
+    kOid = 26,
+    kFloat4 = 700,
+    kFloat8 = 701,
+    kBpchar = 1042,
+    kVarchar = 1043,
+    kDate = 1082,
+    kTimestamp = 1114,
+    kTimestampTz = 1184,
+    kNumeric = 1700,
+};
+
+QString fromUtf8(const char* s) {
+    return s ? QString::fromUtf8(s) : QString();
+}
+
+DatabaseError::Kind kindOf(const QByteArray& state) {
+    if (state == "23505") return DatabaseError::Kind::UniqueViolation;
+    // lock_not_available (lock_timeout), deadlock, serialization failure
+    if (state == "55P03" || state == "40P01" || state == "40001") return DatabaseError::Kind::Busy;
+    return DatabaseError::Kind::Other;
+}
+
+// The server's error: its primary message for the user (and the host's message lookup); the
+// SQLSTATE, detail, hint and context for the technical copy.
+DatabaseError errorOf(const PGresult* res, PGconn* conn) {
+    QString message = res ? fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY)) : QString();
+    if (message.isEmpty()) message = fromUtf8(res ? PQresultErrorMessage(res) : PQerrorMessage(conn)).trimmed();
+    if (message.isEmpty()) message = fromUtf8(PQerrorMessage(conn)).trimmed();
+    const QByteArray state = res ? QByteArray(PQresultErrorField(res, PG_DIAG_SQLSTATE)) : QByteArray();
+    QStringList technical;
+    if (!state.isEmpty()) technical << QStringLiteral("SQLSTATE: ") + QString::fromLatin1(state);
+    if (res) {
+        for (auto [field, label] : {std::pair{PG_DIAG_MESSAGE_DETAIL, "DETAIL: "},
+                                    std::pair{PG_DIAG_MESSAGE_HINT, "HINT: "}, std::pair{PG_DIAG_CONTEXT, "CONTEXT: "}})
+            if (const char* v = PQresultErrorField(res, field)) technical << QLatin1String(label) + fromUtf8(v);
+    }
+    // Codes are numbers for the data layer: the SQLSTATE's five characters read in base 36.
+    const int code = state.isEmpty() ? -1 : int(state.toLongLong(nullptr, 36) & 0x7FFFFFFF);
+    return DatabaseError(message, code, kindOf(state), technical.join(QLatin1Char('\n')));
+}
+
+
+// A value as the server reads it in text form (NULL: no bytes).
+struct Bound {
+    bool null = true;
+    bool binary = false;
+    QByteArray bytes;
+};
+
+Bound toBound(const QVariant& value) {
+    Bound b;
+    if (isNull(value)) return b;
+    b.null = false;
+    switch (value.typeId()) {
+        case QMetaType::Bool:
+            b.bytes = value.toBool() ? "1" : "0";
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::Char:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+            b.bytes = value.toString().toLatin1();
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double d = value.toDouble();
+            if (!std::isfinite(d)) throw DatabaseError(QStringLiteral("A number that is not finite cannot be stored"), -1);
+            b.bytes = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+            break;
+        }
+        case QMetaType::QDateTime:
+            b.bytes = toStoredDateTime(value.toDateTime()).toLatin1();
+            break;
+        case QMetaType::QDate:
+            b.bytes = toStoredDateTime(QDateTime(value.toDate(), QTime(0, 0), Qt::UTC)).toLatin1();
+            break;
+        case QMetaType::QByteArray:
+            b.binary = true;
+            b.bytes = value.toByteArray();
+            break;
+        default: {
+            const QString s = value.toString();
+            if (s.isEmpty()) {
+                b.null = true;  // Oracle's empty text is NULL
+                break;
+            }
+            b.bytes = s.toUtf8();
+        }
+    }
+    return b;
+}
+
+// A numeric text as the row store keeps numbers: whole ones that fit as integers, others as reals.
+bool wholeNumber(const char* s, int n, qint64* out) {
+    int dot = -1;
+    for (int i = 0; i < n; ++i)
+        if (s[i] == '.') dot = i;
+        else if (s[i] == 'e' || s[i] == 'E' || s[i] == 'N' || s[i] == 'I') return false;
+    const int end = dot < 0 ? n : dot;
+    for (int i = end + 1; i < n; ++i)
+        if (s[i] != '0') return false;
+    bool ok = false;
+    *out = QByteArray::fromRawData(s, end).toLongLong(&ok);
+    return ok;
+}
+
+QVariant valueOf(const PGresult* res, int row, int col) {
+    if (PQgetisnull(res, row, col)) return {};
+    const char* s = PQgetvalue(res, row, col);
+    const int n = PQgetlength(res, row, col);
+    switch (PQftype(res, col)) {
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+            return QVariant(QByteArray::fromRawData(s, n).toLongLong());
+        case kBool:
+            return QVariant(qint64(s[0] == 't' ? 1 : 0));
+        case kNumeric:
+        case kFloat4:
+        case kFloat8: {
+            qint64 whole = 0;
+            if (wholeNumber(s, n, &whole)) return QVariant(whole);
+            return QVariant(QByteArray::fromRawData(s, n).toDouble());
+        }
+        case kBytea: {
+            size_t len = 0;
+            unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(s), &len);
+            QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(len));
+            PQfreemem(bytes);
+            return QVariant(out);
+        }
+        default:
+            return QVariant(QString::fromUtf8(s, n));
+    }
+}
+
+void encodeValue(RowBuilder& out, const PGresult* res, int row, int col, bool dateColumn) {
+    if (PQgetisnull(res, row, col)) return out.putNull();
+    const char* s = PQgetvalue(res, row, col);
+    const int n = PQgetlength(res, row, col);
+    switch (PQftype(res, col)) {
+        case kInt2:
+        case kInt4:
+        case kInt8:
+        case kOid:
+            return out.putInt(QByteArray::fromRawData(s, n).toLongLong());
+        case kBool:
+            return out.putInt(s[0] == 't' ? 1 : 0);
+        case kNumeric:
+        case kFloat4:
+        case kFloat8: {
+            qint64 whole = 0;
+            if (wholeNumber(s, n, &whole)) return out.putInt(whole);
+            return out.putReal(QByteArray::fromRawData(s, n).toDouble());
+        }
+        case kBytea: {
+            size_t len = 0;
+            unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(s), &len);
+            out.putBlob(bytes, int(len));
+            PQfreemem(bytes);
+            return;
+        }
+        default:
+            return out.putText(reinterpret_cast<const uint8_t*>(s), n, dateColumn);
+    }
+}
+
+// The column's declared type as a table gives it; empty for an expression (its values decide).
+QString declaredType(const PGresult* desc, int col) {
+    if (PQftable(desc, col) == InvalidOid) return {};
+    const int mod = PQfmod(desc, col);
+    switch (PQftype(desc, col)) {
+        case kNumeric:
+            if (mod < 4) return QStringLiteral("NUMERIC");
+            return QStringLiteral("NUMERIC(%1,%2)").arg(((mod - 4) >> 16) & 0xFFFF).arg((mod - 4) & 0xFFFF);
+        case kVarchar:
+            return mod < 4 ? QStringLiteral("VARCHAR") : QStringLiteral("VARCHAR(%1)").arg(mod - 4);
+        case kBpchar:
+            return mod < 4 ? QStringLiteral("CHAR") : QStringLiteral("CHAR(%1)").arg(mod - 4);
+        case kText:
+            return QStringLiteral("TEXT");
+        case kInt2:
+        case kInt4:
+            return QStringLiteral("INTEGER");
+        case kInt8:
+            return QStringLiteral("BIGINT");
+        case kFloat4:
+        case kFloat8:
+            return QStringLiteral("DOUBLE PRECISION");
+        case kDate:
+            return QStringLiteral("DATE");
+        case kTimestamp:
+        case kTimestampTz:
+            return QStringLiteral("TIMESTAMP");
+        case kBytea:
+            return QStringLiteral("BLOB");
+        default:
+            return QStringLiteral("VARCHAR");
+    }
+}
+
+// The small library that holds libpq's event procedure for the module (see watch/PgWatch.c).
+struct WatchLibrary {
+    using EventFn = void (*)(void*, int);
+    void* (*watch)(PGconn*, EventFn, void*) = nullptr;
+    void (*unwatch)(void*) = nullptr;
+
+    static const WatchLibrary& get() {
+        static const WatchLibrary lib = load();
+        return lib;
+    }
+
+private:
+    static WatchLibrary load() {
+        WatchLibrary lib;
+        QStringList candidates;
+        Dl_info info{};
+        if (dladdr(reinterpret_cast<void*>(&WatchLibrary::load), &info) && info.dli_fname)
+            candidates << QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() +
+                              QStringLiteral("/liborvex_pgwatch.so");
+#ifdef ORVEX_PGWATCH_PATH
+        candidates << QStringLiteral(ORVEX_PGWATCH_PATH);
+#endif
+        for (const QString& path : candidates) {
+            // Never unloaded: libpq may call its procedure whenever the host closes the connection.
+            void* h = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+            if (!h) continue;
+            lib.watch = reinterpret_cast<decltype(lib.watch)>(dlsym(h, "orvex_pg_watch"));
+            lib.unwatch = reinterpret_cast<decltype(lib.unwatch)>(dlsym(h, "orvex_pg_unwatch"));
+            if (lib.watch && lib.unwatch) return lib;
+            lib = WatchLibrary{};
+        }
+        return lib;
+    }
+};
+
+// The parameter the server could not type: "... parameter $N".
+int untypedParameter(const DatabaseError& e) {
+    const QString m = e.message();
+    const qsizetype at = m.lastIndexOf(QLatin1Char('$'));
+    return at < 0 ? 0 : m.mid(at + 1).toInt();
+}
+
+struct Prepared {
+    QByteArray name;
+    PGresult* desc = nullptr;
+    int params = 0;
+    ~Prepared() { PQclear(desc); }
+};
+
+}  // namespace
+
+// What the engine and its statements share: the connection (null once let go), the statements
+// prepared on it, and the settings the module changed, to restore.
+struct PgSession {
+    PGconn* conn = nullptr;
+    QString name;
+    std::function<void()> gone;
+    void* watch = nullptr;
+    qint64 changes = 0;
+    int counter = 0;
+    // Prepared statements by text, most recently used first.
+    std::list<std::pair<QString, std::shared_ptr<Prepared>>> order;
+    std::unordered_map<QString, std::list<std::pair<QString, std::shared_ptr<Prepared>>>::iterator> cache;
+    QList<QPair<QString, QString>> restore;  // setting, value before adopting
+    QByteArray previousEncoding;
+    std::shared_ptr<PostgresDialectOutput> output;
+    static constexpr size_t kCacheCapacity = 200;
+
+    PGconn* handle() const {
+        if (!conn)
+            throw Error(
+                QStringLiteral("Database %1 is not connected: the host has not handed over its connection").arg(name));
+        return conn;
+    }
+
+    // Runs one command of the module's own; throws the server's error.
+    void command(const char* sql) {
+        PGresult* r = PQexec(handle(), sql);
+        const ExecStatusType st = PQresultStatus(r);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+            DatabaseError e = errorOf(r, conn);
+            PQclear(r);
+            throw e;
+        }
+        PQclear(r);
+    }
+    // A query of the module's own with text parameters; the rows as text.
+    QList<QStringList> rows(const char* sql, const QList<QByteArray>& params = {}) {
+        std::vector<const char*> values;
+        for (const QByteArray& p : params) values.push_back(p.constData());
+        PGresult* r = PQexecParams(handle(), sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            DatabaseError e = errorOf(r, conn);
+            PQclear(r);
+            throw e;
+        }
+        QList<QStringList> out;
+        for (int i = 0; i < PQntuples(r); ++i) {
+            QStringList row;
+            for (int c = 0; c < PQnfields(r); ++c)
+                row << (PQgetisnull(r, i, c) ? QString() : QString::fromUtf8(PQgetvalue(r, i, c)));
+            out << row;
+        }
+        PQclear(r);
+        return out;
+    }
+
+    // Inside the host's (or the module's) open transaction a failing statement would abort all of
+    // it: each statement runs under a savepoint of its own, rolled back when it fails.
+    template <typename Run>
+    PGresult* guarded(Run run) {
+        PGconn* c = handle();
+        const bool inside = PQtransactionStatus(c) == PQTRANS_INTRANS;
+        if (inside) command("SAVEPOINT orvex_statement");
+        PGresult* r = run(c);
+        const ExecStatusType st = PQresultStatus(r);
+        const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+        if (inside) {
+            try {
+                command(ok ? "RELEASE SAVEPOINT orvex_statement"
+                           : "ROLLBACK TO SAVEPOINT orvex_statement; RELEASE SAVEPOINT orvex_statement");
+            } catch (...) {
+                PQclear(r);
+                throw;
+            }
+        }
+        if (!ok) {
+            DatabaseError e = errorOf(r, c);
+            PQclear(r);
+            throw e;
+        }
+        return r;
+    }
+
+    std::shared_ptr<Prepared> prepare(const QString& sql) {
+        if (auto it = cache.find(sql); it != cache.end()) {
+            order.splice(order.begin(), order, it->second);
+            return it->second->second;
+        }
+        auto p = std::make_shared<Prepared>();
+        p->name = "orvex_" + QByteArray::number(++counter);
+        const QByteArray text = sql.toUtf8();
+        // Parameters the server cannot type from their place (a bare SELECT $1, CONCAT($1)) are text.
+        std::vector<Oid> types;
+        static const int kIndeterminate = int(QByteArray("42P18").toLongLong(nullptr, 36));
+        for (;;) {
+            try {
+                PQclear(guarded([&](PGconn* c) {
+                    return PQprepare(c, p->name.constData(), text.constData(), int(types.size()),
+                                     types.empty() ? nullptr : types.data());
+                }));
+                break;
+            } catch (const DatabaseError& e) {
+                const int n = untypedParameter(e);
+                if (e.code() != kIndeterminate || n < 1 || n > 65535 || (size_t(n) <= types.size() && types[size_t(n - 1)]))
+                    throw;
+                if (types.size() < size_t(n)) types.resize(size_t(n), 0);
+                types[size_t(n - 1)] = kText;
+            }
+        }
+        p->desc = guarded([&](PGconn* c) { return PQdescribePrepared(c, p->name.constData()); });
+        p->params = PQnparams(p->desc);
+        order.emplace_front(sql, p);
+        cache[sql] = order.begin();
+        evict();
+        return p;
+    }
+
+    // Statements no one uses any more beyond the cache's size are deallocated on the server.
+    void evict() {
+        for (auto it = order.end(); order.size() > kCacheCapacity && it != order.begin();) {
+            --it;
+            if (it->second.use_count() > 1) continue;
+            deallocate(*it->second);
+            cache.erase(it->first);
+            it = order.erase(it);
+        }
+    }
+    void deallocate(const Prepared& p) {
+        if (!conn || PQtransactionStatus(conn) == PQTRANS_INERROR) return;
+        const QByteArray sql = "DEALLOCATE " + p.name;
+        PQclear(PQexec(conn, sql.constData()));
+    }
+    void dropStatements(bool onServer) {
+        if (onServer)
+            for (const auto& [sql, p] : order) deallocate(*p);
+        order.clear();
+        cache.clear();
+    }
+};
+
+namespace {
+
+class PgStatement : public EngineStatement {
+public:
+    PgStatement(std::shared_ptr<PgSession> s, std::shared_ptr<Prepared> p)
+        : m_session(std::move(s)), m_prepared(std::move(p)), m_values(size_t(m_prepared->params)) {}
+    ~PgStatement() override { PQclear(m_result); }
+
+    std::vector<int> parameterNumbers() const override {
+        std::vector<int> out;
+        for (int i = 1; i <= m_prepared->params; ++i) out.push_back(i);
+        return out;
+    }
+    void bind(int number, const QVariant& value) override {
+        if (number < 1 || number > m_prepared->params) return;
+        m_values[size_t(number - 1)] = toBound(value);
+    }
+    Step step() override {
+        if (!m_result) run();
+        if (++m_row < PQntuples(m_result)) return Step::Row;
+        m_row = PQntuples(m_result);
+        return Step::Done;
+    }
+    void reset() override {
+        PQclear(m_result);
+        m_result = nullptr;
+        m_row = -1;
+    }
+    int columnCount() const override { return PQnfields(m_prepared->desc); }
+    QString columnName(int c) const override {
+        // Names the server folded to lower case are the statement's upper-case ones.
+        const QString n = QString::fromUtf8(PQfname(m_prepared->desc, c));
+        return n == n.toLower() ? n.toUpper() : n;
+    }
+    QString columnDeclType(int c) const override { return declaredType(m_prepared->desc, c); }
+    QVariant value(int c) const override {
+        if (!m_result || m_row < 0 || m_row >= PQntuples(m_result)) return {};
+        return valueOf(m_result, m_row, c);
+    }
+    void encodeRow(RowBuilder& out, int columns, const std::vector<bool>* dateColumns) const override {
+        for (int c = 0; c < columns; ++c) encodeValue(out, m_result, m_row, c, dateColumns && (*dateColumns)[size_t(c)]);
+    }
+
+private:
+    void run() {
+        const int n = m_prepared->params;
+        std::vector<const char*> values(size_t(n), nullptr);
+        std::vector<int> lengths(size_t(n), 0), formats(size_t(n), 0);
+        for (int i = 0; i < n; ++i) {
+            const Bound& b = m_values[size_t(i)];
+            if (b.null) continue;
+            values[size_t(i)] = b.bytes.constData();
+            lengths[size_t(i)] = int(b.bytes.size());
+            formats[size_t(i)] = b.binary ? 1 : 0;
+        }
+        m_result = m_session->guarded([&](PGconn* c) {
+            return PQexecPrepared(c, m_prepared->name.constData(), n, values.data(), lengths.data(), formats.data(), 0);
+        });
+        m_row = -1;
+        if (PQresultStatus(m_result) == PGRES_COMMAND_OK) {
+            const char* tuples = PQcmdTuples(m_result);
+            m_session->changes = tuples && *tuples ? QByteArray(tuples).toLongLong() : 0;
+        }
+    }
+
+    std::shared_ptr<PgSession> m_session;
+    std::shared_ptr<Prepared> m_prepared;
+    std::vector<Bound> m_values;
+    PGresult* m_result = nullptr;
+    int m_row = -1;
+};
+
+void onConnectionEvent(void* context, int event) {
+    auto* session = static_cast<PgSession*>(context);
+    if (event == 1) {
+        // PQreset: a new server session, without the statements prepared on the old one.
+        session->order.clear();
+        session->cache.clear();
+        return;
+    }
+    session->conn = nullptr;
+    session->watch = nullptr;
+    session->order.clear();
+    session->cache.clear();
+    if (session->gone) session->gone();
+}
+
+}  // namespace
+
+PostgresEngine::PostgresEngine(QString connectionName) : m_name(std::move(connectionName)) {}
+
+PostgresEngine::~PostgresEngine() {
+    if (connected()) release();
+}
+
+bool PostgresEngine::connected() const {
+    return m_session && m_session->conn;
+}
+
+void PostgresEngine::check(void* connection) const {
+    auto* conn = static_cast<PGconn*>(connection);
+    if (!conn) throw Error(QStringLiteral("Database %1: the host's database connection is closed").arg(m_name));
+    if (PQstatus(conn) != CONNECTION_OK)
+        throw Error(QStringLiteral("Database %1: the host's database connection cannot be used: %2")
+                        .arg(m_name, fromUtf8(PQerrorMessage(conn)).trimmed()));
+    if (PQtransactionStatus(conn) == PQTRANS_ACTIVE)
+        throw Error(
+            QStringLiteral("Database %1: the host's database connection is busy with a command of its own").arg(m_name));
+}
+
+PGconn* PostgresEngine::handle() const {
+    if (!connected())
+        throw Error(
+            QStringLiteral("Database %1 is not connected: the host has not handed over its connection").arg(m_name));
+    return m_session->conn;
+}
+
+void PostgresEngine::adopt(void* connection, std::function<void()> gone) {
+    check(connection);
+    auto session = std::make_shared<PgSession>();
+    session->conn = static_cast<PGconn*>(connection);
+    session->name = m_name;
+    PGconn* conn = session->conn;
+
+    // The settings the module's statements rely on, each restored when the module lets go.
+    session->previousEncoding = pg_encoding_to_char(PQclientEncoding(conn));
+    if (PQsetClientEncoding(conn, "UTF8") != 0)
+        throw Error(QStringLiteral("Database %1: the connection does not take UTF-8 text: %2")
+                        .arg(m_name, fromUtf8(PQerrorMessage(conn)).trimmed()));
+    const QList<QPair<QString, QString>> wanted = {
+        {QStringLiteral("standard_conforming_strings"), QStringLiteral("on")},  // a backslash is a character
+        {QStringLiteral("DateStyle"), QStringLiteral("ISO, YMD")},             // dates as yyyy-MM-dd HH:mm:ss
+        {QStringLiteral("IntervalStyle"), QStringLiteral("postgres")},
+        {QStringLiteral("TimeZone"), QStringLiteral("UTC")},  // wall-clock values pass unchanged
+        {QStringLiteral("lock_timeout"), QString::fromLatin1(kLockTimeout)},
+        {QStringLiteral("bytea_output"), QStringLiteral("hex")},
+    };
+    QString timeZone;
+    try {
+        for (const auto& [setting, value] : wanted) {
+            const QByteArray name = setting.toUtf8();
+            const QString before = session->rows("SELECT current_setting($1)", {name}).value(0).value(0);
+            if (setting == QLatin1String("TimeZone")) timeZone = before;
+            session->restore << qMakePair(setting, before);
+            session->rows("SELECT set_config($1, $2, false)", {name, value.toUtf8()});
+        }
+    } catch (...) {
+        for (const auto& [setting, before] : session->restore) {
+            try {
+                session->rows("SELECT set_config($1, $2, false)", {setting.toUtf8(), before.toUtf8()});
+            } catch (...) {
+            }
+        }
+        PQsetClientEncoding(conn, session->previousEncoding.constData());
+        throw;
+    }
+
+    PostgresDialectOutput::Server server;
+    server.timeZone = timeZone;
+    std::weak_ptr<PgSession> weak = session;
+    server.hasFunction = [weak](const QString& fn) {
+        auto s = weak.lock();
+        if (!s || !s->conn) return false;
+        const int dot = fn.lastIndexOf(QLatin1Char('.'));
+        if (dot < 0)
+            return !s->rows("SELECT 1 FROM pg_proc WHERE proname = lower($1) AND pg_function_is_visible(oid)",
+                            {fn.toUtf8()})
+                        .isEmpty();
+        return !s->rows("SELECT 1 FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace "
+                        "WHERE n.nspname = lower($1) AND p.proname = lower($2)",
+                        {fn.left(dot).toUtf8(), fn.mid(dot + 1).toUtf8()})
+                    .isEmpty();
+    };
+    // Columns that are dates wherever their name appears: arithmetic on them counts days.
+    for (const QStringList& row :
+         session->rows("SELECT upper(column_name) FROM information_schema.columns "
+                       "WHERE table_schema NOT IN ('pg_catalog', 'information_schema') GROUP BY upper(column_name) "
+                       "HAVING bool_and(data_type IN ('date', 'timestamp without time zone', "
+                       "'timestamp with time zone'))"))
+        server.dateColumns.insert(row.value(0));
+    // A database in the C locale upper-cases ASCII only: accents need a collation that knows them.
+    const QString ctype = session->rows("SELECT current_setting('lc_ctype')").value(0).value(0);
+    if (ctype == QLatin1String("C") || ctype == QLatin1String("POSIX")) {
+        for (const char* candidate : {"und-x-icu", "C.utf8", "C.UTF-8", "en_US.utf8", "pt_BR.utf8"}) {
+            if (!session->rows("SELECT 1 FROM pg_collation WHERE collname = $1 AND collencoding IN (-1, "
+                               "pg_char_to_encoding('UTF8'))",
+                               {QByteArray(candidate)})
+                     .isEmpty()) {
+                server.caseCollation = QString::fromLatin1(candidate);
+                break;
+            }
+        }
+    }
+    session->output = std::make_shared<PostgresDialectOutput>(std::move(server));
+
+    session->gone = std::move(gone);
+    const WatchLibrary& lib = WatchLibrary::get();
+    if (lib.watch) session->watch = lib.watch(conn, &onConnectionEvent, session.get());
+    m_session = std::move(session);
+}
+
+void PostgresEngine::release() {
+    if (!m_session) return;
+    PgSession& s = *m_session;
+    if (s.watch) WatchLibrary::get().unwatch(s.watch);
+    s.watch = nullptr;
+    s.gone = nullptr;
+    if (s.conn) {
+        s.dropStatements(true);
+        for (const auto& [setting, before] : s.restore) {
+            try {
+                s.rows("SELECT set_config($1, $2, false)", {setting.toUtf8(), before.toUtf8()});
+            } catch (...) {
+                // an aborted transaction of the host's refuses it; its rollback restores the value
+            }
+        }
+        if (!s.previousEncoding.isEmpty()) PQsetClientEncoding(s.conn, s.previousEncoding.constData());
+    }
+    s.conn = nullptr;
+    m_session.reset();
+}
+
+void PostgresEngine::forget() {
+    if (!m_session) return;
+    m_session->watch = nullptr;
+    m_session->gone = nullptr;
+    m_session->conn = nullptr;
+    m_session->dropStatements(false);
+    m_session.reset();
+}
+
+std::unique_ptr<EngineStatement> PostgresEngine::prepare(const QString& sql) {
+    handle();
+    return std::make_unique<PgStatement>(m_session, m_session->prepare(sql));
+}
+
+void PostgresEngine::exec(const QString& sql) {
+    const QByteArray text = sql.toUtf8();
+    PGresult* r = PQexec(handle(), text.constData());
+    const ExecStatusType st = PQresultStatus(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+        DatabaseError e = errorOf(r, m_session->conn);
+        PQclear(r);
+        throw e;
+    }
+    const char* tuples = PQcmdTuples(r);
+    if (tuples && *tuples) m_session->changes = QByteArray(tuples).toLongLong();
+    PQclear(r);
+}
+
+bool PostgresEngine::inTransaction() const {
+    if (!connected()) return false;
+    const PGTransactionStatusType st = PQtransactionStatus(m_session->conn);
+    return st == PQTRANS_INTRANS || st == PQTRANS_INERROR;
+}
+
+qint64 PostgresEngine::changes() const {
+    return m_session ? m_session->changes : 0;
+}
+
+std::shared_ptr<const DialectOutput> PostgresEngine::dialectOutput() {
+    handle();
+    return m_session->output;
+}
+
+// The plan says so: its first node below a LIMIT is a sort of everything the scan gives.
+bool PostgresEngine::sortsWholeResult(const QString& sql) {
+    handle();
+    if (sql.contains(QLatin1Char('$'))) return false;  // a plan with parameters needs their values
+    QList<QStringList> plan;
+    try {
+        const QByteArray text = "EXPLAIN " + sql.toUtf8();
+        PGresult* r = m_session->guarded([&](PGconn* c) { return PQexec(c, text.constData()); });
+        for (int i = 0; i < PQntuples(r); ++i) plan << QStringList{QString::fromUtf8(PQgetvalue(r, i, 0))};
+        PQclear(r);
+    } catch (const std::exception&) {
+        return false;
+    }
+    for (const QStringList& line : plan) {
+        const QString node = line.value(0).trimmed().remove(QLatin1String("->")).trimmed();
+        if (node.startsWith(QLatin1String("Limit")) || node.startsWith(QLatin1String("Subquery Scan")) ||
+            node.startsWith(QLatin1String("Result")))
+            continue;
+        if (!line.value(0).contains(QLatin1String("(cost="))) continue;  // a detail line of a node
+        return node.startsWith(QLatin1String("Sort")) || node.startsWith(QLatin1String("Gather Merge"));
+    }
+    return false;
+}
+
+}  // namespace orvex::db

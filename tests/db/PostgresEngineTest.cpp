@@ -1,0 +1,202 @@
+// The server engine on a fresh database of the private PostgreSQL server: what it sets on the
+// host's connection and restores, values both ways, statements inside the host's transaction,
+// the server's error for the user and for the technician, a host that closes its connection,
+// lists read in bounded pages, and a save that waits on another user's lock.
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "platform/db/Database.h"
+#include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/UpdateSql.h"
+#include "tests/support/PgTestDatabase.h"
+
+using namespace orvex::db;
+
+namespace {
+
+QString setting(PGconn* conn, const char* name) {
+    return PgTestDatabase::staticRows(conn, QStringLiteral("SELECT current_setting('%1')").arg(QLatin1String(name)));
+}
+
+class PostgresEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ORVEX_PG_SKIP_IF_NO_SERVER();
+        pg = std::make_unique<PgTestDatabase>();
+        db.setDatabaseName(QStringLiteral("data_base"));
+        db.attachHandle(QStringLiteral("postgresql"), pg->handle());
+    }
+    QString rows(const QString& sql, const QList<QPair<QString, QVariant>>& params = {}) {
+        Query q;
+        q.setDatabaseName(QStringLiteral("data_base"));
+        q.setSql({sql});
+        for (const auto& [name, value] : params) q.paramByName(name).setValue(value);
+        q.open();
+        return renderRows(q);
+    }
+    void run(const QString& sql) {
+        Query q;
+        q.setDatabaseName(QStringLiteral("data_base"));
+        q.setSql({sql});
+        q.execSQL();
+    }
+
+    std::unique_ptr<PgTestDatabase> pg;
+    Database db;
+};
+
+TEST_F(PostgresEngineTest, SetsWhatItNeedsOnTheConnectionAndRestoresItAtRelease) {
+    PGconn* host = pg->handle();
+    db.close();
+    pg->exec("SET lock_timeout = '17s'; SET TimeZone = 'America/Sao_Paulo'; SET DateStyle = 'SQL, DMY'");
+    const QString before = setting(host, "lock_timeout") + setting(host, "TimeZone") + setting(host, "DateStyle");
+    db.attachHandle(QStringLiteral("postgresql"), host);
+    EXPECT_EQ(setting(host, "lock_timeout"), "5s");
+    EXPECT_EQ(setting(host, "TimeZone"), "UTC");
+    EXPECT_EQ(rows("SELECT DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = 3"),
+              QString::fromUtf8("CARTÃO DE CRÉDITO"));
+    db.close();
+    EXPECT_EQ(setting(host, "lock_timeout") + setting(host, "TimeZone") + setting(host, "DateStyle"), before);
+    // No statement of the module is left prepared on the host's connection.
+    EXPECT_EQ(pg->rows("SELECT count(*) FROM pg_prepared_statements"), "0");
+}
+
+TEST_F(PostgresEngineTest, ValuesTravelAsTheEmbeddedEngineKeepsThem) {
+    pg->exec(
+        "CREATE TABLE ORVEX.VALORES (ID NUMERIC(10) PRIMARY KEY, N NUMERIC(15,2), T VARCHAR(40), D TIMESTAMP(0), "
+        "B BYTEA)");
+    Query q;
+    q.setDatabaseName(QStringLiteral("data_base"));
+    q.setSql({QStringLiteral("INSERT INTO ORVEX.VALORES VALUES (:ID, :N, :T, :D, :B)")});
+    q.paramByName("ID").setValue(1);
+    q.paramByName("N").setValue(12.5);
+    q.paramByName("T").setValue(QString::fromUtf8("ação 'x' \\n"));
+    q.paramByName("D").setValue(QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6), Qt::UTC));
+    q.paramByName("B").setValue(QByteArray("\x00\x01\xff", 3));
+    q.execSQL();
+    EXPECT_EQ(q.rowsAffected(), 1);
+    q.paramByName("ID").setValue(2);
+    for (const char* p : {"N", "T", "D", "B"}) q.paramByName(p).setValue(QVariant());
+    q.execSQL();
+
+    Query r;
+    r.setDatabaseName(QStringLiteral("data_base"));
+    r.setSql({QStringLiteral("SELECT ID, N, T, D, B, N * 2 DOBRO FROM ORVEX.VALORES ORDER BY ID")});
+    r.open();
+    EXPECT_EQ(r.fieldByName("ID").dataType(), FieldType::Integer);
+    EXPECT_EQ(r.fieldByName("N").dataType(), FieldType::Float);
+    EXPECT_EQ(r.fieldByName("T").dataType(), FieldType::String);
+    EXPECT_EQ(r.fieldByName("T").size(), 40);
+    EXPECT_EQ(r.fieldByName("D").dataType(), FieldType::DateTime);
+    EXPECT_EQ(r.fieldByName("ID").asInteger(), 1);
+    EXPECT_DOUBLE_EQ(r.fieldByName("N").asFloat(), 12.5);
+    EXPECT_EQ(r.fieldByName("DOBRO").asInteger(), 25);
+    EXPECT_EQ(r.fieldByName("T").asString(), QString::fromUtf8("ação 'x' \\n"));
+    EXPECT_EQ(r.fieldByName("D").asDateTime(), QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6), Qt::UTC));
+    EXPECT_EQ(r.fieldByName("B").value().toByteArray(), QByteArray("\x00\x01\xff", 3));
+    r.next();
+    EXPECT_TRUE(r.fieldByName("N").isNull());
+    EXPECT_TRUE(r.fieldByName("T").isNull());
+    EXPECT_TRUE(r.fieldByName("D").isNull());
+}
+
+TEST_F(PostgresEngineTest, AFailingStatementLeavesTheHostsTransactionUsable) {
+    pg->exec("BEGIN");
+    pg->exec("UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'DO HOST' WHERE ID_FORMA_PAGAMENTO = 1");
+    EXPECT_THROW(rows("SELECT NO_SUCH_COLUMN FROM ORVEX_PDV.FORMA_PAGAMENTO"), orvex::Error);
+    EXPECT_THROW(run("UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET CODIGO_FORMA_PAGAMENTO = 2 WHERE ID_FORMA_PAGAMENTO = 1"),
+                 DatabaseError);
+    // The host's own change is still there and its transaction commits.
+    EXPECT_EQ(rows("SELECT DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = 1"), "DO HOST");
+    pg->exec("COMMIT");
+    EXPECT_EQ(pg->rows("SELECT descricao FROM orvex_pdv.forma_pagamento WHERE id_forma_pagamento = 1"), "DO HOST");
+}
+
+TEST_F(PostgresEngineTest, TheUserGetsTheServersMessageAndTheTechnicianItsCodeAndContext) {
+    pg->exec("UPDATE ORVEX_PDV.CONTABILIZACAO_ONLINE SET FALHA = 1");
+    try {
+        run("UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'X' WHERE ID_FORMA_PAGAMENTO = 1");
+        FAIL() << "the trigger refuses";
+    } catch (const DatabaseError& e) {
+        EXPECT_TRUE(e.message().startsWith("ORA-20900: CTB_ONLINE")) << e.message().toStdString();
+        EXPECT_FALSE(e.message().contains("CONTEXT")) << e.message().toStdString();
+        EXPECT_TRUE(e.technical().contains("SQLSTATE: P0001")) << e.technical().toStdString();
+        EXPECT_TRUE(e.technical().contains("CONTEXT: ")) << e.technical().toStdString();
+    }
+    try {
+        run("UPDATE ORVEX_PDV.CONTABILIZACAO_ONLINE SET FALHA = 0");
+        run("UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET CODIGO_FORMA_PAGAMENTO = 2 WHERE ID_FORMA_PAGAMENTO = 1");
+        FAIL() << "the code is taken";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.kind(), DatabaseError::Kind::UniqueViolation);
+        EXPECT_TRUE(rows("SELECT ORVEX.PKG_ERRO.MENSAGEM_ERRO(:M) FROM DUAL", {{"M", e.message()}})
+                        .startsWith(QString::fromUtf8("Já existe uma Forma de Pagamento com este código.")));
+    }
+}
+
+TEST_F(PostgresEngineTest, AHostThatClosesItsConnectionIsNoticedAndTheConnectionNeverTouched) {
+    PGconn* own = PQconnectdb(pg->conninfo().toUtf8().constData());
+    ASSERT_EQ(PQstatus(own), CONNECTION_OK);
+    Database other;
+    other.setDatabaseName(QStringLiteral("host_b"));
+    other.attachHandle(QStringLiteral("postgresql"), own);
+    EXPECT_TRUE(other.connected());
+    PQfinish(own);
+    EXPECT_FALSE(other.connected());
+    Query q;
+    q.setDatabaseName(QStringLiteral("host_b"));
+    q.setSql({QStringLiteral("SELECT 1 FROM DUAL")});
+    EXPECT_THROW(q.open(), orvex::Error);
+    other.close();  // nothing to let go
+}
+
+TEST_F(PostgresEngineTest, AListReadsBoundedPagesAndHoldsNothingBetweenCommands) {
+    pg->exec(
+        "INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, DESCRICAO, "
+        "TIPO_PAGAMENTO) SELECT 100 + g, 100 + g, 'FORMA ' || lpad(g::text, 5, '0'), 1 FROM generate_series(1, 3000) g");
+    Query q;
+    q.setDatabaseName(QStringLiteral("data_base"));
+    q.setSql({QStringLiteral("SELECT ID_FORMA_PAGAMENTO, DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO ORDER BY DESCRICAO")});
+    UpdateSql upd;
+    upd.modifySql = {QStringLiteral("UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET DESCRICAO = :DESCRICAO "
+                                    "WHERE ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO")};
+    q.updateObject = &upd;
+    q.open();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(PQtransactionStatus(pg->handle()), PQTRANS_IDLE);
+    q.fetchAll();
+    EXPECT_EQ(q.recordCount(), 3009);
+    QStringList order;
+    for (q.first(); !q.eof(); q.next()) order << q.fieldByName("DESCRICAO").asString();
+    QStringList sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(order, sorted);
+    EXPECT_EQ(order.removeDuplicates(), 0);
+}
+
+TEST_F(PostgresEngineTest, ASaveBlockedByAnotherUsersTransactionGivesUpWithinItsBound) {
+    PGconn* other = PQconnectdb(pg->conninfo().toUtf8().constData());
+    ASSERT_EQ(PQstatus(other), CONNECTION_OK);
+    PQclear(PQexec(other, "BEGIN; UPDATE orvex_pdv.forma_pagamento SET descricao = 'B' WHERE id_forma_pagamento = 4"));
+    QElapsedTimer t;
+    t.start();
+    try {
+        run("UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'A' WHERE ID_FORMA_PAGAMENTO = 4");
+        FAIL() << "the row is locked";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.kind(), DatabaseError::Kind::Busy);
+        EXPECT_EQ(rows("SELECT ORVEX.PKG_ERRO.MENSAGEM_ERRO(:M) FROM DUAL", {{"M", e.message()}}),
+                  QString::fromUtf8("O banco de dados está ocupado por outro usuário. Tente novamente."));
+    }
+    EXPECT_LT(t.elapsed(), 8000);
+    EXPECT_GE(t.elapsed(), 4000);
+    PQclear(PQexec(other, "ROLLBACK"));
+    PQfinish(other);
+    EXPECT_EQ(rows("SELECT DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = 4"), "OUTROS");
+}
+
+}  // namespace
