@@ -104,7 +104,7 @@ TEST(KeysetPlanTest, PagesFromAnyPlaceAgreeWithTheWholeStatement) {
         SCOPED_TRACE(order.toStdString());
         const QString sql = "SELECT * FROM ORVEX.PAGINAS ORDER BY " + order;
         const QStringList names{"ID", "CODIGO", "DESCRICAO", "DATA"};
-        const auto plan = KeysetPlan::make(sql, names, {0}, true);
+        const auto plan = KeysetPlan::make(sql, names, {0}, db.database().engine().nullsFirstAscending());
         ASSERT_TRUE(plan);
         std::vector<std::pair<QString, QVariant>> none;
         const QString whole = db.rows({plan->pageSql(nullptr, nullptr, none)});

@@ -41,6 +41,20 @@ public:
                      .arg(empresa)
                      .arg(sqlText(data), sqlText(especie), sqlText(descricao)));
     }
+    // A trigger that refuses every `acao` (INSERT, DELETE) on the recorded inconsistencies with
+    // `mensagem`, in each engine's own trigger language.
+    void recusa(const QString& nome, const QString& acao, const QString& mensagem) {
+        if (onServer()) {
+            hostExec(QString("CREATE FUNCTION ORVEX_FIS.%1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                             "RAISE EXCEPTION %2; END $$; CREATE TRIGGER %1 BEFORE %3 ON "
+                             "ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO FOR EACH ROW EXECUTE FUNCTION ORVEX_FIS.%1()")
+                         .arg(nome, sqlText(mensagem), acao));
+        } else {
+            hostExec(QString("CREATE TRIGGER ORVEX_FIS.%1 BEFORE %3 ON INCONSISTENCIA_CONTABILIZACAO BEGIN SELECT "
+                             "RAISE(ABORT, %2); END;")
+                         .arg(nome, sqlText(mensagem), acao));
+        }
+    }
     // A failure reaching the application's handler, as from any click of the module.
     static void falha(const QString& message) {
         orvex::ui::Application::instance().guard([&] { throw orvex::Error(message); });
@@ -57,8 +71,9 @@ TEST_F(InconsistenciaTest, CtbOnlineFailureShowsTheRecordedRowsPrintsThemAndClea
     F_Erro->MensagemTecnica = QStringLiteral("anterior");
 
     bool visto = false;
-    onNextModal([&](QWidget* w) {
-        visto = true;
+    // The checks of the window, left at the first fatal one; the window is closed after them either
+    // way (a window left open would hold the test in its loop).
+    auto verifica = [&](QWidget* w) {
         auto* f = qobject_cast<TF_ProcessarContabilizacaoInconsistencia*>(w);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f, F_ProcessarContabilizacaoInconsistencia);
@@ -108,7 +123,14 @@ TEST_F(InconsistenciaTest, CtbOnlineFailureShowsTheRecordedRowsPrintsThemAndClea
         const auto data = p.find("ppDBText4");
         EXPECT_EQ(data[0]->text(), QString("30/11/2026"));
         EXPECT_NEAR(data[1]->rect.top(), memo[0]->rect.bottom(), 1e-6);  // the next row under the grown band
-        f->B_Sair->click();
+    };
+    onNextModal([&](QWidget* w) {
+        visto = true;
+        verifica(w);
+        if (auto* f = qobject_cast<TF_ProcessarContabilizacaoInconsistencia*>(w))
+            f->B_Sair->click();
+        else
+            w->close();
     });
     falha(QStringLiteral("ORA-06512: at line 1\nORA-20001: Falha CTB_ONLINE no lançamento"));
     qunsetenv("ORVEX_PRINT_TO_PDF");
@@ -156,6 +178,11 @@ TEST_F(InconsistenciaTest, CompanyLineAndAMemoLongerThanAPage) {
     hostExec("DELETE FROM ORVEX_FIS.INCONSISTENCIA_PENDENTE");
     QString enorme;
     for (int i = 1; i <= 700; ++i) enorme += QString("palavra%1 ").arg(i);
+    // More than the column's 4000 letters, which the embedded engine stores anyway; the server
+    // holds a column to its size, so there it is made room for.
+    if (onServer())
+        for (const char* t : {"INCONSISTENCIA_PENDENTE", "INCONSISTENCIA_CONTABILIZACAO"})
+            hostExec(QString("ALTER TABLE ORVEX_FIS.%1 ALTER COLUMN DESCRICAO_ERRO TYPE VARCHAR(10000)").arg(t));
     pendente(0, "2026-12-01 00:00:00", "A", "Primeira.");
     pendente(0, "2026-12-02 00:00:00", "B", enorme);
     hostExec("INSERT INTO ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO SELECT * FROM ORVEX_FIS.INCONSISTENCIA_PENDENTE");
@@ -181,9 +208,7 @@ TEST_F(InconsistenciaTest, CompanyLineAndAMemoLongerThanAPage) {
 // Open points decided: a failing clearing block still lets the window go and is shown in the
 // error dialog; a failing recording block shows its error, no window, and clears nothing.
 TEST_F(InconsistenciaTest, FailuresOfTheRecordingOrClearingBlockReachTheErrorDialog) {
-    hostExec(
-        "CREATE TRIGGER ORVEX_FIS.T_LIMPEZA BEFORE DELETE ON INCONSISTENCIA_CONTABILIZACAO "
-        "BEGIN SELECT RAISE(ABORT, 'limpeza recusada'); END;");
+    recusa("T_LIMPEZA", "DELETE", "limpeza recusada");
     QStringList vistos;
     onNextModal([&](QWidget* w) {
         vistos << w->objectName();
@@ -199,10 +224,10 @@ TEST_F(InconsistenciaTest, FailuresOfTheRecordingOrClearingBlockReachTheErrorDia
     EXPECT_EQ(vistos, QStringList({"F_ProcessarContabilizacaoInconsistencia", "F_Erro:limpeza recusada"}));
     EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);
 
-    hostExec(
-        "DROP TRIGGER ORVEX_FIS.T_LIMPEZA; DELETE FROM ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO;"
-        "CREATE TRIGGER ORVEX_FIS.T_GRAVA BEFORE INSERT ON INCONSISTENCIA_CONTABILIZACAO "
-        "BEGIN SELECT RAISE(ABORT, 'gravacao recusada CTB_ONLINE'); END;");
+    hostExec(onServer() ? "DROP TRIGGER T_LIMPEZA ON ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO"
+                        : "DROP TRIGGER ORVEX_FIS.T_LIMPEZA");
+    hostExec("DELETE FROM ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO");
+    recusa("T_GRAVA", "INSERT", "gravacao recusada CTB_ONLINE");
     vistos.clear();
     onNextModal([&](QWidget* w) {
         vistos << w->objectName() + ":" + F_Erro->MensagemTecnica;

@@ -3,12 +3,38 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 #include <cstdio>
 
+#include "tests/support/ModalHelper.h"
 #include "tests/support/TestHostDatabase.h"
 
 // The exit status of a program that skipped every test (CTest's SKIP_RETURN_CODE).
 static constexpr int kSkipped = 77;
+
+// A modal window that no test answers within 30 seconds fails the running test and is closed: a
+// dialog nobody expected (an error box) would otherwise hold the program until CTest's timeout.
+static void closeForgottenModals() {
+    static QPointer<QWidget> seen;
+    static QElapsedTimer since;
+    auto* watch = new QTimer(qApp);
+    QObject::connect(watch, &QTimer::timeout, [] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w != seen) {
+            seen = w;
+            since.start();
+            return;
+        }
+        if (!w || since.elapsed() < 30000) return;
+        ADD_FAILURE() << "a modal window was left open for 30 seconds and is closed now: "
+                      << w->objectName().toStdString() << " \"" << modalText(w).toStdString() << "\"";
+        w->close();
+        seen = nullptr;
+    });
+    watch->start(1000);
+}
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -20,5 +46,6 @@ int main(int argc, char** argv) {
                     qUtf8Printable(TestHostDatabase::engine()), qUtf8Printable(why));
         return kSkipped;
     }
+    closeForgottenModals();
     return RUN_ALL_TESTS();
 }
