@@ -1,6 +1,8 @@
 // Fuzz target: the Oracle dialect translator. Any text either fails with the module's error or
 // becomes SQLite statements that are one statement each, bind only the numbered parameters the
-// translation lists, and run on a small database without crashing.
+// translation lists, and run on a small database without crashing. The same text written for
+// PostgreSQL gives as many statements, each with balanced parentheses and only $N parameters
+// the translation lists.
 #include <sqlite3.h>
 
 #include <exception>
@@ -8,6 +10,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/core/Exceptions.h"
 #include "platform/db/OracleDialect.h"
+#include "platform/db/postgresql/PostgresDialect.h"
 #include "platform/db/sqlite/OracleFunctions.h"
 
 namespace {
@@ -85,6 +88,35 @@ void checkStatement(sqlite3* db, const QString& text, const orvex::db::Translati
     sqlite3_finalize(st);
 }
 
+// The server's spelling of a statement: parentheses balanced and parameters $1..$count outside
+// literals and quoted names, no neutral "?N" left.
+void checkServerStatement(const QString& text, int count) {
+    FUZZ_CHECK(!text.contains(QChar(0)), "a NUL in a statement for the server: " + text);
+    int depth = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\'' || c == u'"') {
+            const qsizetype end = text.indexOf(c, i + 1);
+            FUZZ_CHECK(end >= 0, "an unterminated literal for the server: " + text);
+            if (end < 0) return;
+            i = end;
+        } else if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            FUZZ_CHECK(--depth >= 0, "unbalanced parentheses for the server: " + text);
+        } else if (c == u'?') {
+            finding("a neutral parameter left for the server: " + text);
+        } else if (c == u'$') {
+            qsizetype j = i + 1;
+            while (j < text.size() && text[j].isDigit()) ++j;
+            const int n = text.mid(i + 1, j - i - 1).toInt();
+            FUZZ_CHECK(n >= 1 && n <= count, "a parameter for the server the translation does not list: " + text);
+            i = j - 1;
+        }
+    }
+    FUZZ_CHECK(depth == 0, "unbalanced parentheses for the server: " + text);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -104,6 +136,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // refused with the module's error: fine
     } catch (const std::exception& e) {
         finding(QStringLiteral("%1 escaped the translator for: %2").arg(QString::fromUtf8(e.what()), sql));
+    }
+    orvex::db::PostgresDialectOutput::Server server;
+    server.hasFunction = [](const QString& fn) { return fn == QLatin1String("PKG__GET"); };
+    server.dateColumns = {QStringLiteral("C"), QStringLiteral("D")};
+    orvex::db::OracleDialect forServer(std::make_shared<orvex::db::PostgresDialectOutput>(server));
+    try {
+        const auto tr = forServer.translate(sql);
+        for (const QString& s : tr->statements) checkServerStatement(s, int(tr->paramNames.size()));
+    } catch (const orvex::Error&) {
+    } catch (const std::exception& e) {
+        finding(QStringLiteral("%1 escaped the server's translator for: %2").arg(QString::fromUtf8(e.what()), sql));
     }
     return 0;
 }

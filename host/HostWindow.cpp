@@ -1,7 +1,6 @@
 #include "host/HostWindow.h"
 
 #include <dlfcn.h>
-#include <sqlite3.h>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -14,7 +13,6 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "host/EmbeddedDatabase.h"
 #include "tools/IsdmSimulator.h"
 
 namespace {
@@ -27,20 +25,12 @@ const OutroCadastro kOutrosCadastros[] = {
     {"Abrir &Operadora de Cartão", "ex_F_OperadoraCartao"},
 };
 
-int sessionValue(sqlite3* db, const char* column, const char* table = "ORVEX.SESSAO") {
-    sqlite3_stmt* st = nullptr;
-    int v = 0;
-    const QByteArray sql = QByteArray("SELECT ") + column + " FROM " + table + " WHERE ID = 1";
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        v = sqlite3_column_int(st, 0);
-    sqlite3_finalize(st);
-    return v;
-}
 }  // namespace
 
-HostWindow::HostWindow(sqlite3* db, Module module, int language, IsdmSimulator* terminal3, IsdmSimulator* terminal4)
+HostWindow::HostWindow(host::HostSwitches& db, Module module, int language, IsdmSimulator* terminal3,
+                       IsdmSimulator* terminal4)
     : m_db(db), m_module(module), m_terminal3(terminal3), m_terminal4(terminal4) {
-    m_handle = HostDatabase{sizeof(HostDatabase), "sqlite", db};
+    m_handle = db.handle();
     setObjectName(QStringLiteral("HostWindow"));
     setWindowTitle(QStringLiteral("Orvex Retaguarda (host de demonstração)"));
     auto* col = new QVBoxLayout(this);
@@ -83,14 +73,15 @@ HostWindow::HostWindow(sqlite3* db, Module module, int language, IsdmSimulator* 
     auto* sessionForm = new QFormLayout(session);
     m_company = new QSpinBox(session);
     m_company->setRange(0, 99999);
-    m_company->setValue(sessionValue(db, "CODIGO_EMPRESA"));
+    const host::HostSwitches::Session current = db.session();
+    m_company->setValue(current.company);
     sessionForm->addRow(QStringLiteral("Empresa corrente:"), m_company);
     m_noInsert = new QCheckBox(QStringLiteral("Sem permissão de inclusão (NO_INSERT)"), session);
     m_noUpdate = new QCheckBox(QStringLiteral("Sem permissão de alteração (NO_UPDATE)"), session);
     m_noDelete = new QCheckBox(QStringLiteral("Sem permissão de exclusão (NO_DELETE)"), session);
-    m_noInsert->setChecked(sessionValue(db, "NO_INSERT") == 1);
-    m_noUpdate->setChecked(sessionValue(db, "NO_UPDATE") == 1);
-    m_noDelete->setChecked(sessionValue(db, "NO_DELETE") == 1);
+    m_noInsert->setChecked(current.noInsert);
+    m_noUpdate->setChecked(current.noUpdate);
+    m_noDelete->setChecked(current.noDelete);
     for (QCheckBox* c : {m_noInsert, m_noUpdate, m_noDelete}) sessionForm->addRow(c);
     col->addWidget(session);
     // The terminals: an online cash register to open and close, offline services to stop and start.
@@ -101,10 +92,7 @@ HostWindow::HostWindow(sqlite3* db, Module module, int language, IsdmSimulator* 
     pdvForm->addRow(caixa);
     connect(caixa, &QCheckBox::toggled, this, [this](bool aberto) {
         try {
-            host::EmbeddedDatabase::exec(
-                m_db, aberto ? QStringLiteral("INSERT OR REPLACE INTO ORVEX_PDV.ABERTURA VALUES "
-                                              "(100, 1, datetime('now','localtime'), 'A')")
-                             : QStringLiteral("DELETE FROM ORVEX_PDV.ABERTURA WHERE ID_ABERTURA = 100"));
+            m_db.setCaixaAberto(aberto);
         } catch (const std::exception& e) {
             report(e);
         }
@@ -125,13 +113,11 @@ HostWindow::HostWindow(sqlite3* db, Module module, int language, IsdmSimulator* 
     auto* ctbForm = new QFormLayout(ctb);
     auto* falha = new QCheckBox(QStringLiteral("Falhar ao gravar formas de pagamento (CTB_ONLINE)"), ctb);
     falha->setObjectName(QStringLiteral("falhaCtbOnline"));
-    falha->setChecked(sessionValue(db, "FALHA", "ORVEX_PDV.CONTABILIZACAO_ONLINE") == 1);
+    falha->setChecked(db.falhaCtbOnline());
     ctbForm->addRow(falha);
     connect(falha, &QCheckBox::toggled, this, [this](bool on) {
         try {
-            host::EmbeddedDatabase::exec(
-                m_db, QStringLiteral("UPDATE ORVEX_PDV.CONTABILIZACAO_ONLINE SET FALHA = %1").arg(on ? 1 : 0));
-            if (on) pendingSamples();
+            m_db.setFalhaCtbOnline(on);
         } catch (const std::exception& e) {
             report(e);
         }
@@ -147,31 +133,18 @@ HostWindow::HostWindow(sqlite3* db, Module module, int language, IsdmSimulator* 
         connect(c, &QCheckBox::toggled, this, [this] { saveSession(); });
 }
 
-void HostWindow::pendingSamples() {
-    // What the posting found wrong, when nothing is waiting yet (the module clears it each time).
-    host::EmbeddedDatabase::exec(
-        m_db,
-        QStringLiteral(
-            "INSERT INTO ORVEX_FIS.INCONSISTENCIA_PENDENTE SELECT * FROM (SELECT 1, datetime('now','localtime','start "
-            "of day'), 48230, 'CUPOM FISCAL', 'NFC-e 10240', 'Conta contábil de receita não configurada para a "
-            "Forma de Pagamento alterada. Configure a conta no plano de contas da empresa, no grupo de receitas de "
-            "vendas do ponto de venda, e associe-a ao histórico padrão antes de gravar novamente.' UNION ALL "
-            "SELECT 1, datetime('now','localtime','start of day'), 48231, 'BAIXA DE TÍTULO', 'DUP 5540/1', "
-            "'Histórico bancário sem conta de contrapartida.') WHERE NOT EXISTS (SELECT 1 FROM "
-            "ORVEX_FIS.INCONSISTENCIA_PENDENTE)"));
-}
-
 void HostWindow::report(const std::exception& e) {
     QMessageBox::critical(this, windowTitle(), QString::fromUtf8(e.what()));
 }
 
 void HostWindow::sync() {
-    const QByteArray params = QStringLiteral("SERVER NAME=embedded\nUSER NAME=ORVEX$ADMIN\nLANGUAGE=%1\n")
+    const QByteArray params = QStringLiteral("SERVER NAME=%1\nUSER NAME=ORVEX$ADMIN\nLANGUAGE=%2\n")
+                                  .arg(m_db.serverName())
                                   .arg(m_language->currentIndex() + 1)
                                   .toUtf8();
     try {
         m_module.dbSync(0, &m_handle, params.constData());
-        m_status->setText(QStringLiteral("Módulo conectado ao banco embutido."));
+        m_status->setText(m_db.connectedText());
     } catch (const std::exception& e) {
         report(e);
     }
@@ -186,15 +159,8 @@ void HostWindow::openRegister(bool modal) {
 }
 
 void HostWindow::saveSession() {
-    const QString sql = QStringLiteral(
-                            "UPDATE ORVEX.SESSAO SET CODIGO_EMPRESA = %1, NO_INSERT = %2, NO_UPDATE = %3, "
-                            "NO_DELETE = %4 WHERE ID = 1")
-                            .arg(m_company->value())
-                            .arg(m_noInsert->isChecked() ? 1 : 0)
-                            .arg(m_noUpdate->isChecked() ? 1 : 0)
-                            .arg(m_noDelete->isChecked() ? 1 : 0);
     try {
-        host::EmbeddedDatabase::exec(m_db, sql);
+        m_db.setSession({m_company->value(), m_noInsert->isChecked(), m_noUpdate->isChecked(), m_noDelete->isChecked()});
     } catch (const std::exception& e) {
         report(e);
     }

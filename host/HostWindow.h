@@ -1,9 +1,10 @@
 #pragma once
-// The demo host's window: plays the business application that loads the module, hands it the
-// embedded database and opens the payment-method register (and the other registers the module
+// The demo host's window: plays the business application that loads the module, hands it its
+// database (embedded or on a PostgreSQL server) and opens the payment-method register (and the other registers the module
 // exports), modal or not, in a chosen language.
 #include <QWidget>
 
+#include "host/HostSwitches.h"
 #include "include/forma_pagamento_pdv.h"
 
 class IsdmSimulator;
@@ -11,7 +12,6 @@ class QCheckBox;
 class QComboBox;
 class QSpinBox;
 class QLabel;
-struct sqlite3;
 
 class HostWindow : public QWidget {
 public:
@@ -22,7 +22,8 @@ public:
         decltype(&LibExit) libExit = nullptr;
     };
 
-    HostWindow(sqlite3* db, Module module, int language, IsdmSimulator* terminal3, IsdmSimulator* terminal4);
+    HostWindow(host::HostSwitches& db, Module module, int language, IsdmSimulator* terminal3,
+               IsdmSimulator* terminal4);
     void sync();  // DBSync with the current language
     void openRegister(bool modal);
 
@@ -31,10 +32,9 @@ protected:
 
 private:
     void saveSession();
-    void pendingSamples();
     void report(const std::exception& e);
 
-    sqlite3* m_db;
+    host::HostSwitches& m_db;
     HostDatabase m_handle;
     Module m_module;
     QComboBox* m_language;

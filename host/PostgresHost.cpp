@@ -4,9 +4,12 @@
 #include <libpq-fe.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <memory>
 
+#include "host/HostSwitches.h"
+#include "host/HostWindow.h"
 #include "host/PgServer.h"
 #include "host/PostgresDatabase.h"
 #include "include/forma_pagamento_pdv.h"
@@ -71,34 +74,35 @@ int runOnPostgres(const PostgresHostOptions& o) {
         if (!sim->start(port))
             std::fprintf(stderr, "Port %u is taken: that offline terminal's service stays down\n", unsigned(port));
 
-    HostDatabase handle{sizeof(HostDatabase), "postgresql", s.conn};
-    const QByteArray params =
-        QStringLiteral("SERVER NAME=%1\nUSER NAME=ORVEX$ADMIN\nLANGUAGE=%2\n")
-            .arg(QString::fromUtf8(PQhost(s.conn)) + QLatin1Char(':') + QString::fromUtf8(PQport(s.conn)) +
-                 QLatin1Char('/') + QString::fromUtf8(PQdb(s.conn)))
-            .arg(o.language)
-            .toUtf8();
-    try {
-        dbSync(0, &handle, params.constData());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr,
-                     "The module refused the PostgreSQL connection: %s\n"
-                     "(A module built without the PostgreSQL engine takes only the embedded database: run "
-                     "without --postgresql.)\n",
-                     e.what());
-        return 1;
-    }
+    const auto switches = HostSwitches::postgres(s.conn);
     if (!o.open) {
+        // A check that the module takes the server: attach, report and let go.
+        HostDatabase handle = switches->handle();
+        const QByteArray params = QStringLiteral("SERVER NAME=%1\nUSER NAME=ORVEX$ADMIN\nLANGUAGE=%2\n")
+                                      .arg(switches->serverName())
+                                      .arg(o.language)
+                                      .toUtf8();
+        try {
+            dbSync(0, &handle, params.constData());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "The module refused the PostgreSQL connection: %s\n", e.what());
+            return 1;
+        }
         std::printf("The module took the PostgreSQL connection.\n");
         return 0;
     }
-    try {
-        open(0, o.modal);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "%s\n", e.what());
-        return 1;
+    // The same window as on the embedded database: its switches act on the server's tables.
+    s.libExit = nullptr;  // the window lets go of the module when it closes
+    int rc = 0;
+    {
+        HostWindow window(*switches, HostWindow::Module{s.library, dbSync, open, libExit}, o.language, &terminal3,
+                          &terminal4);
+        window.show();
+        window.sync();
+        QTimer::singleShot(0, &window, [&window, modal = o.modal] { window.openRegister(modal); });
+        rc = QApplication::exec();
     }
-    return o.modal ? 0 : QApplication::exec();
+    return rc;
 }
 
 }  // namespace host

@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "Port %u is taken: that offline terminal's service stays down\n", unsigned(port));
     int rc = 0;
     {
-        HostWindow window(db, module, cli.value(langOpt).toInt(), &terminal3, &terminal4);
+        const auto switches = host::HostSwitches::embedded(db);
+        HostWindow window(*switches, module, cli.value(langOpt).toInt(), &terminal3, &terminal4);
         window.show();
         window.sync();
         if (!cli.isSet(noOpenOpt)) {

@@ -48,6 +48,8 @@ public:
     virtual int columnCount() const = 0;
     virtual QString columnName(int column) const = 0;
     virtual QString columnDeclType(int column) const = 0;  // empty for an expression
+    // Whether the column is a table's column declared NOT NULL (false when not known).
+    virtual bool columnNotNull(int column) const { return false; }
     virtual QVariant value(int column) const = 0;          // the current row's value, as stored
     // Appends the current row to a row store's builder (one call a row, the columns read directly).
     virtual void encodeRow(RowBuilder& out, int columns, const std::vector<bool>* dateColumns) const = 0;

@@ -122,7 +122,8 @@ QString withoutOrder(const Tokens& t, size_t b, size_t e) {
 }  // namespace
 
 std::optional<KeysetPlan> KeysetPlan::make(const QString& oracleSql, const QStringList& columns,
-                                           const std::vector<int>& keys, bool nullsFirstAscending) {
+                                          const std::vector<int>& keys, bool nullsFirstAscending,
+                                          const std::vector<bool>& notNull) {
     if (keys.empty()) return std::nullopt;
     Tokens t;
     try {
@@ -174,6 +175,7 @@ std::optional<KeysetPlan> KeysetPlan::make(const QString& oracleSql, const QStri
 
     KeysetPlan plan;
     plan.m_nullsFirst = nullsFirstAscending;
+    plan.m_notNull = notNull;
     for (auto [tb, te] : commaParts(t, lv.orderBy + 2, e)) {
         bool desc = false;
         if (te > tb && (t[te - 1].isWord("ASC") || t[te - 1].isWord("DESC"))) {
@@ -259,7 +261,8 @@ QString KeysetPlan::condition(const std::vector<QVariant>& at, const QString& pr
             values.emplace_back(p.mid(1), v);
             atOrAfter = QStringLiteral("%1 %2= %3").arg(c, op, p);
             strictly = QStringLiteral("%1 %2 %3").arg(c, op, p);
-            if (!nullsBefore) {
+            const bool maybeNull = size_t(term.column) >= m_notNull.size() || !m_notNull[size_t(term.column)];
+            if (!nullsBefore && maybeNull) {
                 atOrAfter = either(atOrAfter, c + QStringLiteral(" IS NULL"));
                 strictly = either(strictly, c + QStringLiteral(" IS NULL"));
             }
@@ -270,17 +273,28 @@ QString KeysetPlan::condition(const std::vector<QVariant>& at, const QString& pr
 }
 
 QString KeysetPlan::pageSql(const std::vector<QVariant>* after, const std::vector<QVariant>* until,
-                            std::vector<std::pair<QString, QVariant>>& values) const {
-    QString sql = QStringLiteral("SELECT * FROM ( ") + m_base + QStringLiteral(" ) ORVEX_PAGINA");
+                            std::vector<std::pair<QString, QVariant>>& values, bool reversed) const {
+    QString sql = rangeSql(QStringLiteral("*"), after, until, values);
+    QStringList order;
+    for (const Term& term : m_terms)
+        order << m_names[term.column] + (term.desc != reversed ? QStringLiteral(" DESC") : QString());
+    return sql + QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+}
+
+QString KeysetPlan::countSql(const std::vector<QVariant>* after, std::vector<std::pair<QString, QVariant>>& values) const {
+    return rangeSql(QStringLiteral("COUNT(*)"), after, nullptr, values);
+}
+
+QString KeysetPlan::rangeSql(const QString& what, const std::vector<QVariant>* after, const std::vector<QVariant>* until,
+                             std::vector<std::pair<QString, QVariant>>& values) const {
+    QString sql = QStringLiteral("SELECT ") + what + QStringLiteral(" FROM ( ") + m_base + QStringLiteral(" ) ORVEX_PAGINA");
     QStringList where;
     if (after) where << condition(*after, QStringLiteral("A"), values);
     if (until)
         where << QStringLiteral("CASE WHEN ") + condition(*until, QStringLiteral("U"), values) +
                      QStringLiteral(" THEN 1 ELSE 0 END = 0");
     if (!where.isEmpty()) sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    QStringList order;
-    for (const Term& term : m_terms) order << m_names[term.column] + (term.desc ? QStringLiteral(" DESC") : QString());
-    return sql + QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    return sql;
 }
 
 QString KeysetPlan::keysSql(const std::vector<int>& keyColumns) const {

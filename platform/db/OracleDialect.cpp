@@ -140,6 +140,7 @@ public:
         likeRewrite(l);
         arithmeticRewrite(l);
         selectLevelRewrites(l);
+        offsetFetchRewrite(l);
         if (topLevel && !l.empty() && l[0].isWord("DELETE") && (l.size() < 2 || !l[1].isWord("FROM")))
             l.insert(l.begin() + 1, Node::word("FROM"));
         for (const Node& n : l)
@@ -237,6 +238,36 @@ private:
             if (call && renames.contains(up)) n.tok.text = renames.value(up);
         }
     }
+    // Oracle's row limiting clause, [OFFSET k ROW[S]] FETCH FIRST|NEXT n ROW[S] ONLY, becomes
+    // LIMIT n [OFFSET k]; k and n are numbers or parameters.
+    static void offsetFetchRewrite(List& l) {
+        auto value = [&](int i) {
+            return i < int(l.size()) && !l[i].group &&
+                   (l[i].tok.kind == TokKind::Number || l[i].tok.kind == TokKind::Param);
+        };
+        auto rows = [&](int i) { return i < int(l.size()) && (l[i].isWord("ROW") || l[i].isWord("ROWS")); };
+        for (int i = 0; i < int(l.size()); ++i) {
+            const bool offset = l[i].isWord("OFFSET");
+            if (!offset && !l[i].isWord("FETCH")) continue;
+            int j = i;
+            Node skip;
+            if (offset) {
+                if (!value(i + 1) || !rows(i + 2)) unsupported(QStringLiteral("OFFSET other than OFFSET n ROWS"));
+                skip = l[i + 1];
+                j = i + 3;
+            }
+            if (j >= int(l.size()) || !l[j].isWord("FETCH") || j + 4 >= int(l.size()) ||
+                !(l[j + 1].isWord("FIRST") || l[j + 1].isWord("NEXT")) || !value(j + 2) || !rows(j + 3) ||
+                !l[j + 4].isWord("ONLY"))
+                unsupported(QStringLiteral("a row limit other than [OFFSET k ROWS] FETCH NEXT n ROWS ONLY"));
+            List repl{Node::word("LIMIT"), l[j + 2]};
+            if (offset) repl.insert(repl.end(), {Node::word("OFFSET"), skip});
+            l.erase(l.begin() + i, l.begin() + j + 5);
+            l.insert(l.begin() + i, repl.begin(), repl.end());
+            i += int(repl.size()) - 1;
+        }
+    }
+
     static bool isKeywordFree(const QStringList& parts) {
         for (const QString& p : parts)
             if (keywords().contains(p.toUpper())) return false;

@@ -204,8 +204,10 @@ void Query::choosePlan() {
     m_bookmarks.clear();
     computeKeyColumns();
     if (m_keyColumns.empty()) return;
+    std::vector<bool> notNull;
+    for (int c = 0; m_stmt && c < m_columns; ++c) notNull.push_back(m_stmt->columnNotNull(c));
     auto plan = KeysetPlan::make(m_sql.join(QLatin1Char('\n')), fieldNames(), m_keyColumns,
-                                 resolveDatabase().engine().nullsFirstAscending());
+                                 resolveDatabase().engine().nullsFirstAscending(), notNull);
     if (!plan) return;
     m_plan = std::move(plan);
     Stmt page;
@@ -237,11 +239,12 @@ Query::Stmt Query::preparePage(const std::vector<QVariant>* after, const std::ve
         std::min(rows, kFirstPage), rows);
 }
 
-Query::Stmt Query::preparePage(const std::vector<QVariant>* after, const std::vector<QVariant>* until, int limit) {
+Query::Stmt Query::preparePage(const std::vector<QVariant>* after, const std::vector<QVariant>* until, int limit,
+                               bool reversed, int offset) {
     std::vector<std::pair<QString, QVariant>> extra;
-    QString sql = m_plan->pageSql(after, until, extra);
-    if (limit > 0)
-        sql = QStringLiteral("SELECT * FROM ( %1 ) ORVEX_LIMITE WHERE ROWNUM <= %2").arg(sql).arg(limit);
+    QString sql = m_plan->pageSql(after, until, extra, reversed);
+    if (offset > 0) sql += QStringLiteral(" OFFSET %1 ROWS").arg(offset);
+    if (limit > 0) sql += QStringLiteral(" FETCH NEXT %1 ROWS ONLY").arg(limit);
     Database& db = resolveDatabase();
     const auto tr = db.translate(sql);
     Stmt st = db.engine().prepare(tr->statements[0]);
@@ -484,6 +487,7 @@ void Query::readToEnd() {
     FetchBatch batch(*this);
     constexpr int kKeep = 1024;
     if (!m_stmt || !fetchOne()) return;  // fetchOne recovers a read a rollback aborted
+    if (readToEndBackwards(kKeep)) return;
     // The last rows, encoded; one more than are kept, whose place ends the last unread block.
     std::vector<std::vector<char>> ring(kKeep + 1);
     const int first = m_stored;  // the place of the next row
@@ -536,6 +540,117 @@ void Query::readToEnd() {
         m_pos.push_back(m_stored++);
     }
     releaseStatement();
+}
+
+// An engine that reads results whole and in bounded pages would need a page for every thousand
+// rows to step to the end: the rows left are counted instead, and the last ones read backwards.
+// The places between become one unread block, read later by the window around the row shown.
+bool Query::readToEndBackwards(int keep) {
+    Database& db = resolveDatabase();
+    if (!m_plan || db.engine().pageRows() <= 0 || !m_written.empty() || !m_writtenPending.empty()) return false;
+    captureBoundary();
+    const std::vector<QVariant>* after = m_lastRead == kNoRow ? nullptr : &m_boundary;
+    std::vector<std::pair<QString, QVariant>> extra;
+    const auto counted = db.translate(m_plan->countSql(after, extra));
+    const Stmt count = db.engine().prepare(counted->statements[0]);
+    bindParams(*count, *counted, [&](const QString& name) -> QVariant {
+        for (const auto& [n, v] : extra)
+            if (n.compare(name, Qt::CaseInsensitive) == 0) return v;
+        return m_openValues.value(name.toUpper());
+    });
+    if (count->step() != EngineStatement::Step::Row) return false;
+    const qint64 remaining = count->value(0).toLongLong();
+    if (remaining <= 2 * qint64(keep)) return false;  // stepping there costs no more
+
+    // The last rows and the one before them, whose place starts the kept rows' block.
+    const Stmt last = preparePage(after, nullptr, keep + 1, true, 0);
+    std::vector<std::vector<char>> kept;  // last first
+    std::vector<QVariant> beforeKept;
+    while (last->step() == EngineStatement::Step::Row) {
+        if (int(kept.size()) == keep) {
+            for (const KeysetPlan::Term& t : m_plan->terms()) beforeKept.push_back(last->value(t.column));
+            break;
+        }
+        const QByteArrayView row = m_store.encoded(*last, m_columns, &m_dateColumns);
+        kept.emplace_back(row.begin(), row.end());
+    }
+    const int gap = beforeKept.empty() ? 0 : int(std::max<qint64>(0, remaining - qint64(kept.size())));
+    if (gap > 0) {
+        m_bookmarks[m_stored] = after ? m_boundary : std::vector<QVariant>{};
+        m_bookmarks[m_stored + gap] = beforeKept;
+        m_rows.reserve(m_rows.size() + size_t(gap) + kept.size());
+        m_pos.reserve(m_pos.size() + size_t(gap) + kept.size());
+        for (int i = 0; i < gap; ++i) {
+            m_rows.push_back(kUnread);
+            m_pos.push_back(m_stored++);
+        }
+    }
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        m_rows.push_back(m_store.appendEncoded(QByteArrayView(it->data(), qsizetype(it->size()))));
+        m_pos.push_back(m_stored++);
+    }
+    releaseStatement();
+    return true;
+}
+
+// A block of unread places longer than a window (left by readToEndBackwards) is read a window at a
+// time around the row shown: forwards from its start, backwards from its end, or in the middle
+// past the rows before it; each window read leaves the places at its edges as new block starts.
+bool Query::readUnreadWindow(int row, int first, int end, const std::vector<QVariant>* from,
+                             const std::vector<QVariant>* until) {
+    constexpr int n = kUnreadBlock;
+    for (int r = first; r < end; ++r)
+        if (!unread(m_rows[size_t(r)]) || m_pos[size_t(r)] != m_pos[size_t(first)] + (r - first)) return false;
+    const int idx = row - first, len = end - first;
+    const bool backwards = idx >= n && len - idx <= n;
+    const int a = idx < n ? first : backwards ? end - n : row - n / 2;
+    const int b = std::min(end, a + n);
+    const int skip = !backwards && a > first ? a - first - 1 : 0;  // the row before the window is read too
+    const bool withBefore = backwards || a > first;
+    const Stmt st = preparePage(from, until, (b - a) + (withBefore ? 1 : 0), backwards, skip);
+    auto place = [&](const EngineStatement& s) {
+        std::vector<QVariant> v;
+        for (const KeysetPlan::Term& t : m_plan->terms()) v.push_back(s.value(t.column));
+        return v;
+    };
+    const std::vector<QVariant> startValues = from ? *from : std::vector<QVariant>{};
+    std::vector<QVariant> edge;  // backwards: the row before the window; forwards: its last row
+    bool haveEdge = false;
+    int filled = 0;
+    bool first_ = true;
+    while (st->step() == EngineStatement::Step::Row) {
+        if (!backwards && withBefore && first_) {
+            first_ = false;
+            m_bookmarks[m_pos[size_t(a)]] = place(*st);
+            continue;
+        }
+        first_ = false;
+        if (filled == b - a) {
+            edge = place(*st);
+            haveEdge = true;
+            break;
+        }
+        const int r = backwards ? b - 1 - filled : a + filled;
+        m_rows[size_t(r)] = m_store.append(*st, m_columns, &m_dateColumns);
+        ++filled;
+        if (!backwards) {
+            edge = place(*st);
+            haveEdge = true;
+        }
+    }
+    // Places without a row (deleted meanwhile) show nothing rather than other rows.
+    for (int k = filled; k < b - a; ++k) {
+        const int r = backwards ? b - 1 - k : a + k;
+        m_rows[size_t(r)] = m_store.appendEncoded(m_store.encodedNulls(m_columns));
+    }
+    if (backwards) {
+        m_bookmarks[m_pos[size_t(a)]] = haveEdge ? edge : startValues;
+    } else {
+        if (withBefore && first_) m_bookmarks[m_pos[size_t(a)]] = startValues;  // nothing before: the block's start
+        if (b < end) m_bookmarks[m_pos[size_t(b)]] = haveEdge ? edge : startValues;
+    }
+    m_decodedRow = -1;
+    return true;
 }
 
 void Query::readRow(int row) const {
@@ -619,6 +734,10 @@ void Query::readUnreadPage(int row) {
     int first = row, end = row + 1;
     while (first > 0 && m_pos[size_t(first - 1)] >= start->first) --first;
     while (end < int(m_rows.size()) && (m_pos[size_t(end)] < endPlace && m_pos[size_t(end)] >= 0)) ++end;
+    if (end - first > kUnreadBlock &&
+        readUnreadWindow(row, first, end, start->second.empty() ? nullptr : &start->second,
+                         next == m_bookmarks.end() ? nullptr : &next->second))
+        return;
     // Records the block holds already, by key: their rows in the database are not unread places.
     std::vector<std::vector<QVariant>> held;
     for (int r = first; r < end; ++r) {

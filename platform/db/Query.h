@@ -169,7 +169,11 @@ private:
     bool m_sortedWhole = false;  // the engine sorts the statement's whole result before its first row
     static constexpr uint64_t kKeyMask = (uint64_t(1) << 62) - 1;  // an unread place's key, stored (+1)
     Stmt preparePage(const std::vector<QVariant>* after, const std::vector<QVariant>* until);
-    Stmt preparePage(const std::vector<QVariant>* after, const std::vector<QVariant>* until, int limit);
+    Stmt preparePage(const std::vector<QVariant>* after, const std::vector<QVariant>* until, int limit,
+                     bool reversed = false, int offset = 0);
+    bool readToEndBackwards(int keep);
+    bool readUnreadWindow(int row, int first, int end, const std::vector<QVariant>* from,
+                          const std::vector<QVariant>* until);
     static constexpr int kUnreadBlock = 512;
     static constexpr int kFirstPage = 64;
     static constexpr RowStore::Offset kNoRow = ~RowStore::Offset(0);

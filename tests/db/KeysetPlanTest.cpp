@@ -79,6 +79,14 @@ TEST(KeysetPlanTest, PageStatementsNameTheirBoundsAndLeaveTheInnerOrderOut) {
               "(DESCRICAO IS NULL AND ID > :ORVEX_PAGE_A2) AND CASE WHEN ((DESCRICAO <= :ORVEX_PAGE_U1 OR DESCRICAO "
               "IS NULL) AND ((DESCRICAO < :ORVEX_PAGE_U1 OR DESCRICAO IS NULL) OR ID > :ORVEX_PAGE_U2)) THEN 1 ELSE "
               "0 END = 0 ORDER BY DESCRICAO DESC, ID");
+    // A column declared NOT NULL needs no IS NULL part: an index on it serves the page as a range.
+    const auto notNull = KeysetPlan::make("SELECT * FROM ORVEX_PDV.FORMA_PAGAMENTO ORDER BY DESCRICAO DESC", kColumns,
+                                          {0}, true, {true, true, true, false});
+    ASSERT_TRUE(notNull);
+    values.clear();
+    EXPECT_EQ(notNull->pageSql(&after, nullptr, values).section(" WHERE ", 1),
+              "(DESCRICAO <= :ORVEX_PAGE_A1 AND (DESCRICAO < :ORVEX_PAGE_A1 OR ID > :ORVEX_PAGE_A2)) ORDER BY "
+              "DESCRICAO DESC, ID");
 }
 
 // Pages read one after another, from every row's place, give the rows of the statement read whole,

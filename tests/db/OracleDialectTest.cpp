@@ -235,6 +235,11 @@ TEST_F(OracleDialectTest, StatementsAnswerAsOracleWould) {
           "WHERE ROWNUM <= 2"},
          {},
          "99;91"},
+        {"FETCH NEXT keeps the first rows of the order, OFFSET skips some",
+         {"SELECT CODIGO FROM ORVEX_FIN.V_MEIO_PAGAMENTO_NFE ORDER BY CODIGO DESC OFFSET :SKIP ROWS",
+          "FETCH NEXT 2 ROWS ONLY"},
+         {{"SKIP", 1}},
+         "91;90"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -305,6 +310,8 @@ TEST_F(OracleDialectTest, UntranslatableConstructsFail) {
         "BEGIN x := 1; END;",
         "SELECT 'unterminated FROM DUAL",
         "SELECT * FROM ORVEX_FIN.TIPO_BAIXA ORDER BY \"NAO_EXISTE\"",
+        "SELECT CODIGO FROM ORVEX_FIN.V_MEIO_PAGAMENTO_NFE OFFSET 1 ROWS",
+        "SELECT CODIGO FROM ORVEX_FIN.V_MEIO_PAGAMENTO_NFE FETCH NEXT 50 PERCENT ROWS ONLY",
     };
     for (const char* sql : refused) {
         SCOPED_TRACE(sql);

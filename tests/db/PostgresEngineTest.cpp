@@ -56,7 +56,12 @@ TEST_F(PostgresEngineTest, SetsWhatItNeedsOnTheConnectionAndRestoresItAtRelease)
     const QString before = setting(host, "lock_timeout") + setting(host, "TimeZone") + setting(host, "DateStyle");
     db.attachHandle(QStringLiteral("postgresql"), host);
     EXPECT_EQ(setting(host, "lock_timeout"), "5s");
-    EXPECT_EQ(setting(host, "TimeZone"), "UTC");
+    EXPECT_EQ(setting(host, "TimeZone"), "America/Sao_Paulo");  // the host's clock is left alone
+    const QDateTime sysdate = QDateTime::fromString(rows("SELECT SYSDATE FROM DUAL"), "yyyy-MM-dd HH:mm:ss");
+    const QDateTime hosts =
+        QDateTime::fromString(pg->rows("SELECT to_char(LOCALTIMESTAMP, 'DD/MM/YYYY HH24:MI:SS')"), "dd/MM/yyyy HH:mm:ss");
+    ASSERT_TRUE(sysdate.isValid() && hosts.isValid()) << rows("SELECT SYSDATE FROM DUAL").toStdString();
+    EXPECT_LE(std::abs(sysdate.secsTo(hosts)), 2) << rows("SELECT SYSDATE FROM DUAL").toStdString();
     EXPECT_EQ(rows("SELECT DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = 3"),
               QString::fromUtf8("CARTÃO DE CRÉDITO"));
     db.close();
@@ -100,6 +105,15 @@ TEST_F(PostgresEngineTest, ValuesTravelAsTheEmbeddedEngineKeepsThem) {
     EXPECT_EQ(r.fieldByName("B").value().toByteArray(), QByteArray("\x00\x01\xff", 3));
     r.next();
     EXPECT_TRUE(r.fieldByName("N").isNull());
+    // A whole number beyond 64 bits stays exact as its digits, and what needs an integer refuses it.
+    pg->exec("CREATE TABLE ORVEX.GRANDES (G NUMERIC(20))");
+    pg->exec("INSERT INTO ORVEX.GRANDES VALUES (99999999999999999999)");
+    Query g;
+    g.setDatabaseName(QStringLiteral("data_base"));
+    g.setSql({QStringLiteral("SELECT G FROM ORVEX.GRANDES")});
+    g.open();
+    EXPECT_EQ(g.field(0).asString(), "99999999999999999999");
+    EXPECT_THROW(g.field(0).asInteger(), orvex::Error);
     EXPECT_TRUE(r.fieldByName("T").isNull());
     EXPECT_TRUE(r.fieldByName("D").isNull());
 }
@@ -145,6 +159,20 @@ TEST_F(PostgresEngineTest, AHostThatClosesItsConnectionIsNoticedAndTheConnection
     other.setDatabaseName(QStringLiteral("host_b"));
     other.attachHandle(QStringLiteral("postgresql"), own);
     EXPECT_TRUE(other.connected());
+    auto one = [] {
+        Query q;
+        q.setDatabaseName(QStringLiteral("host_b"));
+        q.setSql({QStringLiteral("SELECT COUNT(*) FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE DESCRICAO LIKE :P")});
+        q.paramByName("P").setValue(QStringLiteral("C%"));
+        q.open();
+        return q.field(0).asInteger();
+    };
+    EXPECT_EQ(one(), 4);
+    // A reset is a new server session: the module prepares its statements and settings again.
+    PQreset(own);
+    ASSERT_EQ(PQstatus(own), CONNECTION_OK);
+    EXPECT_EQ(one(), 4);
+    EXPECT_EQ(setting(own, "lock_timeout"), "5s");
     PQfinish(own);
     EXPECT_FALSE(other.connected());
     Query q;
@@ -176,6 +204,43 @@ TEST_F(PostgresEngineTest, AListReadsBoundedPagesAndHoldsNothingBetweenCommands)
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(order, sorted);
     EXPECT_EQ(order.removeDuplicates(), 0);
+}
+
+// The end of a long list is a count and its last rows read backwards; the places between are read
+// a window at a time wherever the user goes, each row where the whole statement has it.
+TEST_F(PostgresEngineTest, TheEndOfALongListIsReachedWithoutReadingTheRowsBetween) {
+    pg->exec(
+        "INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, DESCRICAO, "
+        "TIPO_PAGAMENTO, CODIGO_FORMA_PGTO_SEFAZ) SELECT 100 + g, 100 + g, 'F' || lpad(((g * 7919) % 9000)::text, 5, "
+        "'0'), 1, CASE WHEN g % 3 = 0 THEN NULL ELSE lpad((g % 50)::text, 2, '0') END FROM generate_series(1, 9000) g");
+    UpdateSql upd;
+    upd.modifySql = {QStringLiteral("UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET DESCRICAO = :DESCRICAO "
+                                    "WHERE ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO")};
+    for (const char* order : {"DESCRICAO", "CODIGO_FORMA_PGTO_SEFAZ DESC, DESCRICAO", "CODIGO_FORMA_PGTO_SEFAZ"}) {
+        SCOPED_TRACE(order);
+        const QString sql = QStringLiteral("SELECT ID_FORMA_PAGAMENTO, DESCRICAO, CODIGO_FORMA_PGTO_SEFAZ FROM "
+                                           "ORVEX_PDV.FORMA_PAGAMENTO ORDER BY %1")
+                                .arg(QLatin1String(order));
+        const QStringList whole = pg->rows(sql.toLower() + ", id_forma_pagamento").split(QLatin1Char(';'));
+        ASSERT_EQ(whole.size(), 9009);
+        Query q;
+        q.setDatabaseName(QStringLiteral("data_base"));
+        q.setSql({sql});
+        q.updateObject = &upd;
+        q.open();
+        q.last();
+        EXPECT_EQ(q.recNo(), 9008);
+        auto rowAt = [&](int r) {
+            q.setRecNo(r);
+            return q.fieldByName("ID_FORMA_PAGAMENTO").asString() + "|" + q.fieldByName("DESCRICAO").asString() + "|" +
+                   q.fieldByName("CODIGO_FORMA_PGTO_SEFAZ").asString();
+        };
+        // Backwards from the end, a jump to the middle, then forwards from the start.
+        for (int r : {9008, 7985, 7984, 7000, 4500, 4000, 4600, 0, 1, 600, 2000, 6000, 7500})
+            EXPECT_EQ(rowAt(r), whole[r]) << r;
+        for (int r = 0; r < 9009; r += 97) EXPECT_EQ(rowAt(r), whole[r]) << r;
+        EXPECT_EQ(PQtransactionStatus(pg->handle()), PQTRANS_IDLE);
+    }
 }
 
 TEST_F(PostgresEngineTest, ASaveBlockedByAnotherUsersTransactionGivesUpWithinItsBound) {

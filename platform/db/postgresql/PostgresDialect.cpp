@@ -1,5 +1,7 @@
 #include "platform/db/postgresql/PostgresDialect.h"
 
+#include <QSet>
+
 #include "platform/core/Exceptions.h"
 #include "platform/db/SqlTree.h"
 
@@ -18,10 +20,6 @@ QString text(const List& l) {
     return serialize(l, QLatin1Char('$'));
 }
 
-QString quoteLiteral(const QString& s) {
-    return QLatin1Char('\'') + QString(s).replace(QLatin1String("'"), QLatin1String("''")) + QLatin1Char('\'');
-}
-
 class Writer {
 public:
     explicit Writer(const PostgresDialectOutput::Server& server) : m_server(server) {}
@@ -29,6 +27,7 @@ public:
     void rewrite(List& l) {
         for (Node& n : l)
             if (n.group) rewrite(n.kids);
+        aliasSubqueries(l);
         for (int i = 0; i < int(l.size()); ++i) {
             Node& n = l[i];
             if (n.group) continue;
@@ -57,6 +56,32 @@ public:
 
 private:
     const PostgresDialectOutput::Server& m_server;
+    int m_aliases = 0;
+
+    // Oracle reads a subquery in FROM without a name; PostgreSQL wants one.
+    void aliasSubqueries(List& l) {
+        static const QSet<QString> notAlias = {"WHERE", "GROUP",  "ORDER", "HAVING", "UNION", "INTERSECT", "EXCEPT",
+                                               "JOIN",  "LEFT",   "RIGHT", "INNER",  "FULL",  "CROSS",     "ON",
+                                               "LIMIT", "NATURAL", "USING", "CONNECT", "START", "FOR"};
+        bool inFrom = false;
+        for (int i = 0; i < int(l.size()); ++i) {
+            const Node& n = l[i];
+            if (n.isWord("FROM") || n.isWord("JOIN")) {
+                inFrom = true;
+                continue;
+            }
+            if (n.isWord("SELECT") || n.isWord("WHERE") || n.isWord("GROUP") || n.isWord("ORDER") ||
+                n.isWord("HAVING") || n.isWord("ON") || n.isWord("LIMIT")) {
+                inFrom = false;
+                continue;
+            }
+            if (!inFrom || !n.group || n.kids.empty() || !n.kids[0].isWord("SELECT")) continue;
+            if (i == 0 || !(l[i - 1].isWord("FROM") || l[i - 1].isWord("JOIN") || l[i - 1].isOp(","))) continue;
+            const bool named = i + 1 < int(l.size()) && !l[i + 1].group &&
+                               (l[i + 1].isWord("AS") || (l[i + 1].isIdent() && !notAlias.contains(l[i + 1].tok.text.toUpper())));
+            if (!named) l.insert(l.begin() + i + 1, Node::word(QStringLiteral("ORVEX_SUBCONSULTA_%1").arg(++m_aliases)));
+        }
+    }
 
     bool isDate(const List& a) const {
         if (a.size() == 1 && a[0].group) return isDate(a[0].kids);
@@ -152,7 +177,6 @@ private:
         if (name == QLatin1String("ORA_TO_DATE")) {
             arity(name, args, 1, 2);
             const QString mask = args.size() > 1 ? text(args[1]) : QStringLiteral("'YYYY-MM-DD HH24:MI:SS'");
-            // The session runs in UTC while the module holds it: the wall clock text stays as written.
             return raw(QStringLiteral("CAST(TO_TIMESTAMP(%1, %2) AS TIMESTAMP(0))").arg(asText(args[0]), mask), true);
         }
         if (name == QLatin1String("ORA_TO_CHAR")) {
@@ -187,9 +211,9 @@ private:
         }
         if (name == QLatin1String("ORA_SYSDATE")) {
             arity(name, args, 0, 0);
-            return raw(QStringLiteral("CAST(DATE_TRUNC('second', STATEMENT_TIMESTAMP() AT TIME ZONE %1) AS "
-                                      "TIMESTAMP(0))")
-                           .arg(quoteLiteral(m_server.timeZone.isEmpty() ? QStringLiteral("UTC") : m_server.timeZone)),
+            // The server's wall clock in the session's zone, to the second, for the whole statement.
+            return raw(QStringLiteral("CAST(DATE_TRUNC('second', CAST(STATEMENT_TIMESTAMP() AS TIMESTAMP)) AS "
+                                      "TIMESTAMP(0))"),
                        true);
         }
         if (name == QLatin1String("ORA_NEXTVAL")) {

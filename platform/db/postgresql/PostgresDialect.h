@@ -22,8 +22,6 @@ public:
         // A collation whose UPPER and LOWER know accents, for a database whose own does not
         // (empty: the database's own).
         QString caseCollation;
-        // The zone of the session's wall clock (SYSDATE).
-        QString timeZone;
     };
     explicit PostgresDialectOutput(Server server) : m_server(std::move(server)) {}
 

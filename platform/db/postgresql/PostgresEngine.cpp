@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <cmath>
 
 #include "platform/db/RowStore.h"
@@ -119,18 +121,21 @@ Bound toBound(const QVariant& value) {
     return b;
 }
 
-// A numeric text as the row store keeps numbers: whole ones that fit as integers, others as reals.
-bool wholeNumber(const char* s, int n, qint64* out) {
+// A numeric text as the row store keeps numbers: whole ones within 64 bits as integers, whole
+// ones beyond as their digits (exact, as the data layer reads them), others as reals.
+enum class Numeric { Integer, Real, Digits };
+Numeric numericKind(const char* s, int n, qint64* out) {
     int dot = -1;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
         if (s[i] == '.') dot = i;
-        else if (s[i] == 'e' || s[i] == 'E' || s[i] == 'N' || s[i] == 'I') return false;
+        else if (s[i] == 'e' || s[i] == 'E' || s[i] == 'N' || s[i] == 'I') return Numeric::Real;
+    }
     const int end = dot < 0 ? n : dot;
     for (int i = end + 1; i < n; ++i)
-        if (s[i] != '0') return false;
+        if (s[i] != '0') return Numeric::Real;
     bool ok = false;
     *out = QByteArray::fromRawData(s, end).toLongLong(&ok);
-    return ok;
+    return ok ? Numeric::Integer : Numeric::Digits;
 }
 
 QVariant valueOf(const PGresult* res, int row, int col) {
@@ -149,8 +154,15 @@ QVariant valueOf(const PGresult* res, int row, int col) {
         case kFloat4:
         case kFloat8: {
             qint64 whole = 0;
-            if (wholeNumber(s, n, &whole)) return QVariant(whole);
-            return QVariant(QByteArray::fromRawData(s, n).toDouble());
+            switch (numericKind(s, n, &whole)) {
+                case Numeric::Integer:
+                    return QVariant(whole);
+                case Numeric::Digits:
+                    return QVariant(QString::fromLatin1(s, n).section(QLatin1Char('.'), 0, 0));
+                case Numeric::Real:
+                    return QVariant(QByteArray::fromRawData(s, n).toDouble());
+            }
+            return {};
         }
         case kBytea: {
             size_t len = 0;
@@ -180,8 +192,18 @@ void encodeValue(RowBuilder& out, const PGresult* res, int row, int col, bool da
         case kFloat4:
         case kFloat8: {
             qint64 whole = 0;
-            if (wholeNumber(s, n, &whole)) return out.putInt(whole);
-            return out.putReal(QByteArray::fromRawData(s, n).toDouble());
+            switch (numericKind(s, n, &whole)) {
+                case Numeric::Integer:
+                    return out.putInt(whole);
+                case Numeric::Digits: {
+                    int digits = 0;
+                    while (digits < n && s[digits] != '.') ++digits;
+                    return out.putText(reinterpret_cast<const uint8_t*>(s), digits, false);
+                }
+                case Numeric::Real:
+                    return out.putReal(QByteArray::fromRawData(s, n).toDouble());
+            }
+            return;
         }
         case kBytea: {
             size_t len = 0;
@@ -275,6 +297,8 @@ struct Prepared {
     QByteArray name;
     PGresult* desc = nullptr;
     int params = 0;
+    bool notNullKnown = false;
+    std::vector<bool> notNull;  // per column: a table's column declared NOT NULL
     ~Prepared() { PQclear(desc); }
 };
 
@@ -295,13 +319,33 @@ struct PgSession {
     QList<QPair<QString, QString>> restore;  // setting, value before adopting
     QByteArray previousEncoding;
     std::shared_ptr<PostgresDialectOutput> output;
+    QHash<QString, bool> sorts;  // whether a statement's plan sorts its whole result
     static constexpr size_t kCacheCapacity = 200;
 
-    PGconn* handle() const {
+    bool wasReset = false;  // PQreset: a new server session, without the module's settings
+
+    PGconn* handle() {
         if (!conn)
             throw Error(
                 QStringLiteral("Database %1 is not connected: the host has not handed over its connection").arg(name));
+        if (wasReset) {
+            wasReset = false;
+            PQsetClientEncoding(conn, "UTF8");
+            for (const auto& [setting, value] : settings()) rows("SELECT set_config($1, $2, false)", {setting, value});
+        }
         return conn;
+    }
+
+    // The settings the module's statements rely on, each restored when the module lets go.
+    static const QList<QPair<QByteArray, QByteArray>>& settings() {
+        static const QList<QPair<QByteArray, QByteArray>> wanted = {
+            {"standard_conforming_strings", "on"},  // a backslash in a literal is a character
+            {"DateStyle", "ISO, YMD"},              // dates read as yyyy-MM-dd HH:mm:ss
+            {"IntervalStyle", "postgres"},
+            {"lock_timeout", PostgresEngine::kLockTimeout},
+            {"bytea_output", "hex"},
+        };
+        return wanted;
     }
 
     // Runs one command of the module's own; throws the server's error.
@@ -397,6 +441,31 @@ struct PgSession {
         return p;
     }
 
+    // Which of a statement's columns are table columns declared NOT NULL (asked once per statement).
+    void learnNotNull(Prepared& p) {
+        p.notNullKnown = true;
+        const int n = PQnfields(p.desc);
+        p.notNull.assign(size_t(n), false);
+        QHash<Oid, QSet<int>> declared;  // per table, its NOT NULL columns
+        for (int c = 0; c < n; ++c) {
+            const Oid table = PQftable(p.desc, c);
+            const int column = PQftablecol(p.desc, c);
+            if (table == InvalidOid || column <= 0) continue;
+            if (!declared.contains(table)) {
+                QSet<int>& set = declared[table];
+                try {
+                    for (const QStringList& row : rows("SELECT attnum FROM pg_attribute WHERE attrelid = $1 AND "
+                                                       "attnum > 0 AND attnotnull",
+                                                       {QByteArray::number(table)}))
+                        set.insert(row.value(0).toInt());
+                } catch (const std::exception&) {
+                    // not known: the conditions keep their IS NULL part
+                }
+            }
+            p.notNull[size_t(c)] = declared.value(table).contains(column);
+        }
+    }
+
     // Statements no one uses any more beyond the cache's size are deallocated on the server.
     void evict() {
         for (auto it = order.end(); order.size() > kCacheCapacity && it != order.begin();) {
@@ -455,6 +524,10 @@ public:
         return n == n.toLower() ? n.toUpper() : n;
     }
     QString columnDeclType(int c) const override { return declaredType(m_prepared->desc, c); }
+    bool columnNotNull(int c) const override {
+        if (!m_prepared->notNullKnown) m_session->learnNotNull(*m_prepared);
+        return size_t(c) < m_prepared->notNull.size() && m_prepared->notNull[size_t(c)];
+    }
     QVariant value(int c) const override {
         if (!m_result || m_row < 0 || m_row >= PQntuples(m_result)) return {};
         return valueOf(m_result, m_row, c);
@@ -495,9 +568,12 @@ private:
 void onConnectionEvent(void* context, int event) {
     auto* session = static_cast<PgSession*>(context);
     if (event == 1) {
-        // PQreset: a new server session, without the statements prepared on the old one.
+        // PQreset: a new server session, without the statements prepared on the old one and
+        // without the module's settings (made again before the next statement).
         session->order.clear();
         session->cache.clear();
+        session->sorts.clear();
+        session->wasReset = true;
         return;
     }
     session->conn = nullptr;
@@ -549,22 +625,11 @@ void PostgresEngine::adopt(void* connection, std::function<void()> gone) {
     if (PQsetClientEncoding(conn, "UTF8") != 0)
         throw Error(QStringLiteral("Database %1: the connection does not take UTF-8 text: %2")
                         .arg(m_name, fromUtf8(PQerrorMessage(conn)).trimmed()));
-    const QList<QPair<QString, QString>> wanted = {
-        {QStringLiteral("standard_conforming_strings"), QStringLiteral("on")},  // a backslash is a character
-        {QStringLiteral("DateStyle"), QStringLiteral("ISO, YMD")},             // dates as yyyy-MM-dd HH:mm:ss
-        {QStringLiteral("IntervalStyle"), QStringLiteral("postgres")},
-        {QStringLiteral("TimeZone"), QStringLiteral("UTC")},  // wall-clock values pass unchanged
-        {QStringLiteral("lock_timeout"), QString::fromLatin1(kLockTimeout)},
-        {QStringLiteral("bytea_output"), QStringLiteral("hex")},
-    };
-    QString timeZone;
     try {
-        for (const auto& [setting, value] : wanted) {
-            const QByteArray name = setting.toUtf8();
-            const QString before = session->rows("SELECT current_setting($1)", {name}).value(0).value(0);
-            if (setting == QLatin1String("TimeZone")) timeZone = before;
-            session->restore << qMakePair(setting, before);
-            session->rows("SELECT set_config($1, $2, false)", {name, value.toUtf8()});
+        for (const auto& [setting, value] : PgSession::settings()) {
+            const QString before = session->rows("SELECT current_setting($1)", {setting}).value(0).value(0);
+            session->restore << qMakePair(QString::fromLatin1(setting), before);
+            session->rows("SELECT set_config($1, $2, false)", {setting, value});
         }
     } catch (...) {
         for (const auto& [setting, before] : session->restore) {
@@ -578,7 +643,6 @@ void PostgresEngine::adopt(void* connection, std::function<void()> gone) {
     }
 
     PostgresDialectOutput::Server server;
-    server.timeZone = timeZone;
     std::weak_ptr<PgSession> weak = session;
     server.hasFunction = [weak](const QString& fn) {
         auto s = weak.lock();
@@ -689,6 +753,15 @@ std::shared_ptr<const DialectOutput> PostgresEngine::dialectOutput() {
 bool PostgresEngine::sortsWholeResult(const QString& sql) {
     handle();
     if (sql.contains(QLatin1Char('$'))) return false;  // a plan with parameters needs their values
+    // Asked once per statement text while the module holds the connection.
+    if (auto it = m_session->sorts.constFind(sql); it != m_session->sorts.constEnd()) return it.value();
+    const bool sorts = planSortsWholeResult(sql);
+    if (m_session->sorts.size() > 1000) m_session->sorts.clear();
+    m_session->sorts.insert(sql, sorts);
+    return sorts;
+}
+
+bool PostgresEngine::planSortsWholeResult(const QString& sql) {
     QList<QStringList> plan;
     try {
         const QByteArray text = "EXPLAIN " + sql.toUtf8();

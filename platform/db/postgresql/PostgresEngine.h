@@ -45,6 +45,7 @@ public:
 
 private:
     PGconn* handle() const;
+    bool planSortsWholeResult(const QString& sql);
     QString m_name;
     std::shared_ptr<PgSession> m_session;
 };
