@@ -139,6 +139,7 @@ TEST_F(DialectDifferentialTest, StatementsAnswerAlikeOnBothEngines) {
         {"SELECT TRUNC(7.89), TRUNC(-7.89), TRUNC(7.89, 1), TRUNC(1234.5, -2) FROM DUAL", "7|-7|7.8|1200"},
         {"SELECT ID, N * 2, N / 2, N + 0.5 FROM DIFF_T WHERE N IS NOT NULL ORDER BY ID",
          "1|14|3.5|7.5;2|-5|-1.25|-2;4|0|0|0.5;5|246.9|61.725|123.95;6|6|1.5|3.5"},
+        {"SELECT N * 2 FROM DIFF_T WHERE ID = 5", "246.9"},  // alone: no earlier whole row in the column
         // TRUNC of dates, date + and - a number of days, date - date in days
         {"SELECT TO_CHAR(TRUNC(D), 'YYYY-MM-DD HH24:MI:SS') FROM DIFF_T WHERE ID = 1", "2026-03-15 00:00:00"},
         {"SELECT TO_CHAR(D + 1, 'YYYY-MM-DD HH24:MI:SS'), TO_CHAR(D - 30, 'DD/MM/YYYY') FROM DIFF_T WHERE ID = 2",

@@ -158,7 +158,7 @@ TEST_F(SeveralHostsTest, AListOnOneHostNeverHoldsTheOtherHostsSave) {
              q.fieldByName("DESCRICAO").setValue("EM EDICAO");
          }},
     };
-    qint64 next = 900000;
+    qint64 next = 90000;  // new codes within the column's five digits
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto a = list("Data_Base", updA, c.order);
@@ -294,7 +294,7 @@ TEST_F(SeveralHostsTest, RandomTwoHostSequencesLoseNothing) {
         User users[2] = {{&db.database(), "Data_Base", &updA, nullptr}, {&b.database(), "host_b", &updB, nullptr}};
         static const char* orders[] = {"CODIGO_FORMA_PAGAMENTO", "DESCRICAO", "DESCRICAO DESC, CODIGO_FORMA_PAGAMENTO",
                                        "ESPECIE_COBRANCA, ID_FORMA_PAGAMENTO DESC"};
-        qint64 nextId = 700000 + seed * 1000;
+        qint64 nextId = 10000 + seed * 1000;  // codes within the column's five digits (up to 89 seeds)
         for (auto& u : users) u.q = list(u.name, *u.upd);
         for (int step = 0; step < 120; ++step) {
             User& u = users[rng.bounded(2)];
