@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
 #include <cstdio>
@@ -28,8 +30,13 @@ static void closeForgottenModals() {
             return;
         }
         if (!w || since.elapsed() < 30000) return;
+        QStringList texts{modalText(w)};  // and what the window says, to tell why it came
+        for (const QLabel* l : w->findChildren<QLabel*>())
+            if (l->isVisible() && !l->text().isEmpty()) texts << l->text();
+        for (const QPlainTextEdit* e : w->findChildren<QPlainTextEdit*>())
+            if (!e->toPlainText().isEmpty()) texts << e->toPlainText();
         ADD_FAILURE() << "a modal window was left open for 30 seconds and is closed now: "
-                      << w->objectName().toStdString() << " \"" << modalText(w).toStdString() << "\"";
+                      << w->objectName().toStdString() << ": " << texts.join(" | ").toStdString();
         w->close();
         seen = nullptr;
     });
