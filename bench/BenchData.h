@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "host/EmbeddedDatabase.h"
+#include "host/PostgresDatabase.h"
 
 namespace bench {
 
@@ -29,6 +30,23 @@ inline void fillFormasPagamento(sqlite3* db, int rows) {
                     "INSERT OR IGNORE INTO ORVEX_PDV.FORMA_PAGAMENTO SELECT i, i, 'FORMA DE PAGAMENTO ' || i, 1, 1, "
                     "1, 204, NULL, '01', 1, NULL, 0 FROM n")
                 .arg(rows + 999));
+}
+
+// The same payment methods on a PostgreSQL server in one statement, with the indexes the embedded
+// table has (the key and the unique code) and fresh planner statistics. The code column is widened
+// for the million codes (the host's NUMERIC(5) holds 99,999), the host's row triggers are off while
+// the rows go in, and the key sequence continues after the last key.
+inline void fillFormasPagamento(PGconn* conn, int rows) {
+    host::PostgresDatabase::exec(
+        conn, QString("ALTER TABLE ORVEX_PDV.FORMA_PAGAMENTO ALTER COLUMN CODIGO_FORMA_PAGAMENTO TYPE NUMERIC(10);"
+                      "DELETE FROM ORVEX_PDV.CUPOM; DELETE FROM ORVEX_PDV.PDV;"
+                      "ALTER TABLE ORVEX_PDV.FORMA_PAGAMENTO DISABLE TRIGGER USER;"
+                      "INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO SELECT i, i, 'FORMA DE PAGAMENTO ' || i, 1, 1, 1, 204, "
+                      "NULL, '01', 1, NULL, 0 FROM generate_series(1000, %1) i ON CONFLICT DO NOTHING;"
+                      "ALTER TABLE ORVEX_PDV.FORMA_PAGAMENTO ENABLE TRIGGER USER;"
+                      "SELECT setval('ORVEX_PDV.SQ_FORMA_PAGAMENTO', %1)")
+                  .arg(rows + 999));
+    host::PostgresDatabase::exec(conn, "VACUUM ANALYZE ORVEX_PDV.FORMA_PAGAMENTO");
 }
 
 }  // namespace bench

@@ -3,90 +3,30 @@
 // anchor measured in the same run (the statements of the write run straight on the connection,
 // SQLite's native GLOB on the same filter). Medians of several repetitions.
 #include <sqlite3.h>
-#include <unistd.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QKeyEvent>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <algorithm>
 #include <cstdio>
-#include <functional>
 #include <vector>
 
 #include "bench/BenchData.h"
+#include "bench/BenchTools.h"
+#include "bench/RegisterDriver.h"
 #include "host/EmbeddedDatabase.h"
 #include "include/forma_pagamento_pdv.h"
 #include "module/ModuleLifecycle.h"
-#include "payment/U_FormaPagamentoPDV.h"
-#include "payment/U_FormaPagamentoPDVDetalhe.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/UpdateSql.h"
-#include "platform/ui/DBGrid.h"
 
 namespace {
 
+using namespace bench;
+
 constexpr int kRows = 1000000;
 constexpr int kRepetitions = 5;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
-}
-
-// Memory freed by one repetition is reused by the next: the growth reported is the largest.
-double maxOf(const std::vector<double>& v) {
-    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-}
-
-double residentMb() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1 << 20);
-}
-
-// Answers the next modal window as soon as it shows.
-void onModal(std::function<void(QWidget*)> act) {
-    auto poll = std::make_shared<std::function<void()>>();
-    std::weak_ptr<std::function<void()>> self = poll;
-    *poll = [act, self] {
-        QWidget* w = QApplication::activeModalWidget();
-        if (w && w->isVisible()) return act(w);
-        if (auto again = self.lock()) QTimer::singleShot(1, [again] { (*again)(); });
-    };
-    QTimer::singleShot(0, [poll] { (*poll)(); });
-}
-
-void click(QWidget* box, const char* name) {
-    if (auto* b = box->findChild<QAbstractButton*>(QLatin1String(name))) b->click();
-}
-
-double ms(const QElapsedTimer& t) {
-    return double(t.nsecsElapsed()) / 1e6;
-}
-
-void settle() {
-    for (int i = 0; i < 3; ++i) QApplication::processEvents();
-}
-
-struct Row {
-    const char* what;
-    double ours, anchor, rssMb;
-    const char* goal;
-};
-
-void print(const Row& r) {
-    std::printf("%-58s %9.1f ms  anchor %8.1f ms  ratio %5.2f  RSS %+6.1f MB  goal: %s\n", r.what, r.ours, r.anchor,
-                r.anchor > 0 ? r.ours / r.anchor : 0.0, r.rssMb, r.goal);
-    std::fflush(stdout);
-}
 
 // The statements of one write, straight on the connection: BEGIN, the statement, COMMIT.
 double statementsMs(sqlite3* db, const QString& sql) {
@@ -147,15 +87,9 @@ int main(int argc, char** argv) {
     {
         std::vector<double> ours, anchor, rss;
         for (int r = 0; r < kRepetitions; ++r) {
-            table->setRecNo(20 + r);
-            const double before = residentMb();
-            QElapsedTimer t;
-            t.start();
-            onModal([](QWidget* box) { click(box, "Yes"); });
-            list->Exclui1->trigger();
-            settle();
-            ours.push_back(ms(t));
-            rss.push_back(residentMb() - before);
+            const Step s = deleteRecord(list, 20 + r);
+            ours.push_back(s.ms);
+            rss.push_back(s.rssMb);
             anchor.push_back(statementsMs(
                 db, QString("DELETE FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = %1").arg(500000 + r)));
         }
@@ -169,19 +103,9 @@ int main(int argc, char** argv) {
     {
         std::vector<double> ours, anchor, rss;
         for (int r = 0; r < kRepetitions; ++r) {
-            table->setRecNo(40 + r);
-            auto t = std::make_shared<QElapsedTimer>();
-            double before = 0;
-            onModal([&, t](QWidget*) {
-                table->fieldByName("DESCRICAO").setAsString(QString("ALTERADA %1").arg(r));
-                before = residentMb();
-                t->start();
-                F_FormaPagamentoPDVDetalhe->B_Grava->click();
-            });
-            list->B_Altera->click();
-            settle();
-            ours.push_back(ms(*t));
-            rss.push_back(residentMb() - before);
+            const Step s = alterAndSave(list, 40 + r, QString("ALTERADA %1").arg(r));
+            ours.push_back(s.ms);
+            rss.push_back(s.rssMb);
             anchor.push_back(statementsMs(db, QString("UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'X%1' WHERE "
                                                       "ID_FORMA_PAGAMENTO = %2")
                                                   .arg(r)
@@ -198,23 +122,10 @@ int main(int argc, char** argv) {
         std::vector<double> ours, rss, anchor;
         bool last = true;
         for (int r = 0; r < 3; ++r) {
-            table->close();
-            table->open();
-            settle();
-            list->cxGrdFormaPgto->setFocus();
-            const double before = residentMb();
-            QElapsedTimer t;
-            t.start();
-            QKeyEvent key(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
-            QApplication::sendEvent(list->cxGrdFormaPgto, &key);
-            settle();
-            ours.push_back(ms(t));
-            rss.push_back(residentMb() - before);
-            const bool atLast = table->allFetched() && table->recNo() == table->visibleRowCount() - 1;
-            if (!atLast)
-                std::printf("Ctrl+End left the list at row %d of %d (all read: %d; the grid at row %d)\n",
-                            table->recNo(), table->visibleRowCount(), int(table->allFetched()),
-                            list->cxGrdFormaPgto->currentIndex().row());
+            bool atLast = false;
+            const Step s = ctrlEnd(list, &atLast);
+            ours.push_back(s.ms);
+            rss.push_back(s.rssMb);
             last = last && atLast;
             anchor.push_back(plainPassMs(db));
         }
@@ -227,12 +138,7 @@ int main(int argc, char** argv) {
     {
         std::vector<double> ours, anchor;
         for (int r = 0; r < kRepetitions; ++r) {
-            table->close();
-            QElapsedTimer t;
-            t.start();
-            table->open();
-            for (int row = 0; row < 40; ++row) (void)table->rowValue(row, 2);
-            ours.push_back(ms(t));
+            ours.push_back(firstScreen(list));
             QElapsedTimer a;
             a.start();
             sqlite3_stmt* st = nullptr;
@@ -276,33 +182,12 @@ int main(int argc, char** argv) {
 
     // A title click on a column without an index (DESCRICAO), then page after page to the end.
     {
-        table->close();
-        table->open();
-        settle();
-        auto* grid = list->cxGrdFormaPgto;
-        const double before = residentMb();
-        QElapsedTimer t;
-        t.start();
-        grid->OnTitleClick(1);
-        settle();
-        const double click = ms(t);
-        std::vector<double> pages;
-        const int rows = table->visibleRowCount();
-        double worst = 0;
-        for (int first = 0; first < rows; first += 40) {
-            // Every page is read; a sample of them is timed one by one (all of them near the top).
-            QElapsedTimer p;
-            p.start();
-            for (int row = first; row < std::min(rows, first + 40); ++row) (void)table->rowValue(row, 2);
-            const double page = ms(p);
-            worst = std::max(worst, page);
-            pages.push_back(page);
-        }
-        print({"title click on a column without an index (first page)", click, 0, residentMb() - before,
+        const TitleClick c = titleClickAndPages(list);
+        print({"title click on a column without an index (first page)", c.clickMs, 0, c.rssMb,
                "the sort is paid here"});
-        print({"then every page of 40 rows to the end: the median page", median(pages), worst, 0,
+        print({"then every page of 40 rows to the end: the median page", median(c.pages), maxOf(c.pages), 0,
                "each page <= 50 ms (anchor column: the slowest)"});
-        std::printf("%58s %d pages\n", "", int(pages.size()));
+        std::printf("%58s %d pages\n", "", int(c.pages.size()));
     }
 
     // Two hosts: host B saves and deletes while this host's list is open, half read.

@@ -224,7 +224,10 @@ void Query::choosePlan() {
     m_stmt = std::move(page);
     std::vector<std::pair<QString, QVariant>> none;
     Database& db = resolveDatabase();
-    m_sortedWhole = db.engine().sortsWholeResult(db.translate(m_plan->pageSql(nullptr, nullptr, none))->statements[0]);
+    // Asked of the first page as the list reads it (a bounded page on an engine that bounds them).
+    QString first = m_plan->pageSql(nullptr, nullptr, none);
+    if (db.engine().pageRows() > 0) first += QStringLiteral(" FETCH NEXT %1 ROWS ONLY").arg(kFirstPage);
+    m_sortedWhole = db.engine().sortsWholeResult(db.translate(first)->statements[0]);
 }
 
 Query::Stmt Query::preparePage(const std::vector<QVariant>* after, const std::vector<QVariant>* until) {

@@ -118,6 +118,21 @@ TEST_F(PostgresEngineTest, ValuesTravelAsTheEmbeddedEngineKeepsThem) {
     EXPECT_TRUE(r.fieldByName("D").isNull());
 }
 
+// Names and subqueries as Oracle reads them: a quoted upper-case name is the plain one, a quoted
+// alias keeps its case, a subquery in FROM needs no name (a scalar one in the list keeps its own).
+TEST_F(PostgresEngineTest, NamesAndSubqueriesAsOracleReadsThem) {
+    EXPECT_EQ(rows("SELECT \"DESCRICAO\" FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE \"ID_FORMA_PAGAMENTO\" IN (1, 2) "
+                   "ORDER BY \"DESCRICAO\" DESC"),
+              "DINHEIRO;CHEQUE");
+    Query q;
+    q.setDatabaseName(QStringLiteral("data_base"));
+    q.setSql({QStringLiteral("SELECT UM \"Um\", (SELECT 2 FROM DUAL) DOIS FROM (SELECT 1 UM FROM DUAL), "
+                             "(SELECT 3 TRES FROM DUAL) WHERE ROWNUM <= 1")});
+    q.open();
+    EXPECT_EQ(q.fieldNames(), QStringList({"Um", "DOIS"}));
+    EXPECT_EQ(renderRows(q), "1|2");
+}
+
 TEST_F(PostgresEngineTest, AFailingStatementLeavesTheHostsTransactionUsable) {
     pg->exec("BEGIN");
     pg->exec("UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'DO HOST' WHERE ID_FORMA_PAGAMENTO = 1");

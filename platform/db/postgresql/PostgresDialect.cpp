@@ -269,6 +269,13 @@ QString PostgresDialectOutput::write(const QString& neutralSql) const {
     // The neutral "?N" reads back as "?" and a number: one parameter token.
     std::vector<Token> merged;
     for (size_t i = 0; i < toks.size(); ++i) {
+        // Oracle stores names in upper case, so "DESCRICAO" is DESCRICAO; the server stores them in
+        // lower case: the quoted upper-case name is the server's lower-case one.
+        if (toks[i].kind == TokKind::QuotedIdent && toks[i].text == toks[i].text.toUpper() &&
+            toks[i].text != toks[i].text.toLower()) {
+            merged.push_back({TokKind::QuotedIdent, toks[i].text.toLower()});
+            continue;
+        }
         if (toks[i].isOp("?") && i + 1 < toks.size() && toks[i + 1].kind == TokKind::Number) {
             merged.push_back({TokKind::Param, toks[i + 1].text});
             ++i;

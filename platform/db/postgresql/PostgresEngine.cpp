@@ -771,13 +771,11 @@ bool PostgresEngine::planSortsWholeResult(const QString& sql) {
     } catch (const std::exception&) {
         return false;
     }
+    // A sort of every row below the limit (a top-N sort included, also under Gather Merge); an
+    // incremental sort over an index reads only what the page needs.
     for (const QStringList& line : plan) {
         const QString node = line.value(0).trimmed().remove(QLatin1String("->")).trimmed();
-        if (node.startsWith(QLatin1String("Limit")) || node.startsWith(QLatin1String("Subquery Scan")) ||
-            node.startsWith(QLatin1String("Result")))
-            continue;
-        if (!line.value(0).contains(QLatin1String("(cost="))) continue;  // a detail line of a node
-        return node.startsWith(QLatin1String("Sort")) || node.startsWith(QLatin1String("Gather Merge"));
+        if (node.startsWith(QLatin1String("Sort ")) && line.value(0).contains(QLatin1String("(cost="))) return true;
     }
     return false;
 }
