@@ -14,26 +14,38 @@ using orvex::db::FieldType;
 
 TEST(FieldNumbersTest, WholeNumbersBeyond64BitsAreExactOrRefusedNamingTheColumn) {
     TestDatabase db;
-    db.exec("CREATE TABLE main.N (QTDE NUMBER(20))");
+    db.exec("CREATE TABLE N (QTDE NUMERIC(20))");
     struct Caso {
-        const char* guardado;  // SQLite SQL of the stored value
+        const char* guardado;  // SQL of the stored value
         const char* texto;     // asString, or nullptr: refused naming the column
         bool inteiro;          // asInteger answers (the same number)
+        // asString on the server, whose NUMERIC keeps every digit (nullptr: it refuses storing it);
+        // asInteger answers there when the number fits 64 bits.
+        const char* servidor;
     } casos[] = {
-        {"9223372036854775807", "9223372036854775807", true},
-        {"-9223372036854775808", "-9223372036854775808", true},
-        {"99999999999999999999", nullptr, false},  // kept by SQLite as a double: its digits are gone
-        {"-1e19", nullptr, false},
-        {"9.5e18", nullptr, false},             // beyond 2^63: a double
-        {"9e18", "9000000000000000000", true},  // a whole number within 64 bits
-        {"'n'", nullptr, false},
+        {"9223372036854775807", "9223372036854775807", true, "9223372036854775807"},
+        {"-9223372036854775808", "-9223372036854775808", true, "-9223372036854775808"},
+        {"99999999999999999999", nullptr, false, "99999999999999999999"},  // kept by SQLite as a double
+        {"-1e19", nullptr, false, "-10000000000000000000"},
+        {"9.5e18", nullptr, false, "9500000000000000000"},             // beyond 2^63: a double
+        {"9e18", "9000000000000000000", true, "9000000000000000000"},  // a whole number within 64 bits
+        {"'n'", nullptr, false, nullptr},
     };
+    if (db.onServer()) {
+        for (Caso& c : casos) {
+            bool fits = false;
+            if (c.servidor) QString(c.servidor).toLongLong(&fits);
+            c.inteiro = fits;
+            c.texto = c.servidor;
+        }
+    }
     orvex::db::Query q;
     q.setDatabaseName("Data_Base");
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.guardado);
-        db.exec("DELETE FROM main.N");
-        db.exec(QString("INSERT INTO main.N VALUES (%1)").arg(c.guardado));
+        if (db.onServer() && !c.servidor) continue;
+        db.exec("DELETE FROM N");
+        db.exec(QString("INSERT INTO N VALUES (%1)").arg(c.guardado));
         q.setSql({"SELECT QTDE FROM N"});
         q.open();
         const Field& f = q.fieldByName("QTDE");
@@ -82,9 +94,10 @@ TEST(FieldNumbersTest, DigitsBeyond64BitsHandedOverAsTextStayExact) {
 }
 
 TEST(FieldNumbersTest, ConversionRefusalsNameTheColumnAndErrorsKeepTextAfterANul) {
+    ORVEX_SKIP_ON_SERVER("only the embedded engine stores a text in a number or date column");
     TestDatabase db;
-    db.exec("CREATE TABLE main.C (QTDE NUMBER(5), PRECO NUMBER(9,2), DIA DATE)");
-    db.exec("INSERT INTO main.C VALUES ('n', 'x', 'ontem')");
+    db.exec("CREATE TABLE C (QTDE NUMERIC(5), PRECO NUMERIC(9,2), DIA TIMESTAMP(0))");
+    db.exec("INSERT INTO C VALUES ('n', 'x', 'ontem')");
     orvex::db::Query q;
     q.setDatabaseName("Data_Base");
     q.setSql({"SELECT QTDE, PRECO, DIA FROM C"});

@@ -14,7 +14,7 @@ namespace {
 
 TEST(GridEndTest, CtrlEndReachesTheLastRecordInOnePress) {
     TestDatabase db;
-    db.exec("CREATE TABLE ORVEX.GRANDE (ID INTEGER PRIMARY KEY, NOME VARCHAR2(20))");
+    db.exec("CREATE TABLE ORVEX.GRANDE (ID INTEGER PRIMARY KEY, NOME VARCHAR(20))");
     db.exec(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
         "INSERT INTO ORVEX.GRANDE SELECT i, 'LINHA ' || i FROM n");

@@ -34,15 +34,17 @@ TEST_F(HostileInputTest, FunctionsHoldAtTheirLimits) {
         SCOPED_TRACE(c.sql);
         EXPECT_EQ(db.rows({QString::fromUtf8(c.sql)}, c.params), c.expected);
     }
-    // An empty fill (a host's empty text, not a NULL) gives NULL as Oracle's does, and returns.
+    // An empty fill (a host's empty text, not a NULL) gives NULL as Oracle's does, and returns
+    // (the embedded engine's registered functions called directly).
+    if (!db.handle()) return;
     EXPECT_EQ(sqlite("SELECT ORA_RPAD('a', 5, '') IS NULL, ORA_LPAD('a', 5, '') IS NULL"), "1|1");
     EXPECT_EQ(sqlite("SELECT ORA_SUBSTR('abcdef', 1e308 * 10) IS NULL, ORA_SUBSTR('abcdef', 2, 1e308 * 10)"),
               "1|bcdef");
 }
 
 TEST_F(HostileInputTest, RownumKeepsOraclesMeaningOrIsRefused) {
-    db.exec("CREATE TABLE main.T (N NUMBER(5), G NUMBER(5))");
-    db.exec("INSERT INTO main.T VALUES (1, 1), (2, 1), (3, 2), (4, 2), (5, 2)");
+    db.exec("CREATE TABLE T (N NUMERIC(5), G NUMERIC(5))");
+    db.exec("INSERT INTO T VALUES (1, 1), (2, 1), (3, 2), (4, 2), (5, 2)");
     const Answer kept[] = {
         {"SELECT N FROM T WHERE ROWNUM < 0", {}, ""},
         {"SELECT N FROM T WHERE ROWNUM <= :n", {{"n", 0}}, ""},
@@ -177,10 +179,12 @@ TEST_F(HostileInputTest, SmallCornersAnswerAsOracle) {
         SCOPED_TRACE(c.sql);
         EXPECT_EQ(db.rows({QString::fromUtf8(c.sql)}, c.params), c.expected);
     }
-    // A NUL escape character is an escape character like any other.
-    EXPECT_EQ(sqlite("SELECT ORA_LIKE('a_', 'a' || char(0) || '_', char(0)), ORA_LIKE('ab', 'a' || char(0) || '_', "
-                     "char(0))"),
-              "1|0");
+    // A NUL escape character is an escape character like any other (the embedded engine's
+    // registered function called directly; the server's texts hold no NUL).
+    if (db.handle())
+        EXPECT_EQ(sqlite("SELECT ORA_LIKE('a_', 'a' || char(0) || '_', char(0)), ORA_LIKE('ab', 'a' || char(0) || '_', "
+                         "char(0))"),
+                  "1|0");
     const char* refused[] = {
         "SELECT TO_DATE('09/12', 'DD/MM/YYYY') FROM DUAL",
         "SELECT COUNT(*) FROM DUAL WHERE 'a' LIKE 'a!' ESCAPE '!'",

@@ -1,7 +1,6 @@
 // Which statements a list can read a page at a time, and the page statements it writes: a table of
 // statements; then the pages themselves on a real database, against the statement read whole.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QRandomGenerator>
 
@@ -94,23 +93,26 @@ TEST(KeysetPlanTest, PageStatementsNameTheirBoundsAndLeaveTheInnerOrderOut) {
 // in its order (ties in key order), for orders of every kind over columns with NULLs and ties.
 TEST(KeysetPlanTest, PagesFromAnyPlaceAgreeWithTheWholeStatement) {
     TestDatabase db;
-    db.exec("CREATE TABLE ORVEX.PAGINAS (ID INTEGER PRIMARY KEY, CODIGO NUMBER(5), DESCRICAO VARCHAR2(20), "
-            "DATA DATE)");
+    db.exec(
+        "CREATE TABLE ORVEX.PAGINAS (ID INTEGER PRIMARY KEY, CODIGO NUMERIC(5), DESCRICAO VARCHAR(20), "
+        "DATA TIMESTAMP(0))");
     QRandomGenerator rng(7);
     for (int i = 1; i <= 300; ++i) {
         const QString code = rng.bounded(5) == 0 ? "NULL" : QString::number(rng.bounded(20));
         const QString desc = rng.bounded(6) == 0 ? "NULL" : QString("'D%1'").arg(rng.bounded(30));
-        const QString date =
-            rng.bounded(4) == 0 ? "NULL" : QString("'2026-01-%1 10:00:%2'").arg(1 + rng.bounded(9), 2, 10, QChar('0')).arg(rng.bounded(60), 2, 10, QChar('0'));
+        const QString date = rng.bounded(4) == 0 ? "NULL"
+                                                 : QString("'2026-01-%1 10:00:%2'")
+                                                       .arg(1 + rng.bounded(9), 2, 10, QChar('0'))
+                                                       .arg(rng.bounded(60), 2, 10, QChar('0'));
         db.exec(QString("INSERT INTO ORVEX.PAGINAS VALUES (%1, %2, %3, %4)").arg(i).arg(code, desc, date));
     }
-    const QStringList orders{"CODIGO", "CODIGO DESC", "DESCRICAO, CODIGO DESC", "DATA DESC, DESCRICAO",
+    const QStringList orders{"CODIGO",  "CODIGO DESC",         "DESCRICAO, CODIGO DESC", "DATA DESC, DESCRICAO",
                              "ID DESC", "DESCRICAO DESC, DATA"};
     for (const QString& order : orders) {
         SCOPED_TRACE(order.toStdString());
         const QString sql = "SELECT * FROM ORVEX.PAGINAS ORDER BY " + order;
         const QStringList names{"ID", "CODIGO", "DESCRICAO", "DATA"};
-        const auto plan = KeysetPlan::make(sql, names, {0}, true);
+        const auto plan = KeysetPlan::make(sql, names, {0}, db.database().engine().nullsFirstAscending());
         ASSERT_TRUE(plan);
         std::vector<std::pair<QString, QVariant>> none;
         const QString whole = db.rows({plan->pageSql(nullptr, nullptr, none)});

@@ -335,6 +335,7 @@ namespace {
 // A dotted name becomes a package call only when the connection has that function, whatever its
 // number of arguments; a quote in a name is no way out of the probe.
 TEST_F(OracleDialectTest, PackageCallsFollowTheFunctionsTheConnectionHas) {
+    ORVEX_SKIP_ON_SERVER("the probe registers a function on the embedded connection");
     auto one = [](sqlite3_context* ctx, int, sqlite3_value** v) { sqlite3_result_value(ctx, v[0]); };
     ASSERT_EQ(sqlite3_create_function_v2(db.handle(), "PKG_TESTE__DOBRO", 1, SQLITE_UTF8, nullptr, one, nullptr,
                                          nullptr, nullptr),

@@ -39,6 +39,7 @@ std::vector<int> sqlLike(sqlite3* db, const std::vector<QByteArray>& values, con
 }
 
 TEST(OracleLikeTest, AnswersAsTheReferenceMatcher) {
+    ORVEX_SKIP_ON_SERVER("ORA_LIKE is the embedded engine's registered function");
     TestDatabase db;
     const std::vector<QByteArray> values = {"CARTÃO DE CRÉDITO",
                                             "cartão de crédito",
@@ -81,6 +82,7 @@ TEST(OracleLikeTest, AnswersAsTheReferenceMatcher) {
 
 // The pattern compiled for the first row is not reused for a row whose escape character differs.
 TEST(OracleLikeTest, EscapeThatChangesFromRowToRow) {
+    ORVEX_SKIP_ON_SERVER("ORA_LIKE is the embedded engine's registered function");
     TestDatabase db;
     sqlite3_exec(db.handle(),
                  "CREATE TEMP TABLE E (N INTEGER, X, ESC); INSERT INTO E VALUES (1, 'A_B', '!'), (2, 'AXB', '!'), "

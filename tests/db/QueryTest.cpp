@@ -1,7 +1,6 @@
 // The data layer on a real embedded database: typed fields, parameters, lazy fetching,
 // states and events, cached updates that survive failures, transactions.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <functional>
 
@@ -74,7 +73,7 @@ TEST_F(QueryTest, FieldsAreTypedAndFoundWithoutRegardToCase) {
 }
 
 TEST_F(QueryTest, RowsAreFetchedAsTheyAreNeeded) {
-    db.exec("CREATE TABLE ORVEX.GRANDE (ID INTEGER PRIMARY KEY, NOME VARCHAR2(20))");
+    db.exec("CREATE TABLE ORVEX.GRANDE (ID INTEGER PRIMARY KEY, NOME VARCHAR(20))");
     db.exec(
         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
         "INSERT INTO ORVEX.GRANDE SELECT i, 'linha ' || i FROM n");
@@ -278,7 +277,7 @@ protected:
     // A transaction that creates a table and rolls back: SQLite aborts every pending read.
     void abortingRollback(const QString& sqlInside = {}) {
         Transaction t(db.database());
-        db.exec("CREATE TABLE ORVEX.TEMPORARIA (X)");
+        db.exec("CREATE TABLE ORVEX.TEMPORARIA (X INTEGER)");
         if (!sqlInside.isEmpty()) db.exec(sqlInside);
         t.rollback();
     }
@@ -494,8 +493,8 @@ TEST_F(QueryTest, ConnectionClosesItsDatasetsAndRefusesWhenClosed) {
     } catch (const orvex::Error& e) {
         EXPECT_TRUE(e.message().contains("not connected")) << e.what();
     }
-    EXPECT_THROW(db.database().attachHandle("oracle", db.handle()), orvex::Error);
-    EXPECT_THROW(db.database().attachHandle("sqlite", nullptr), orvex::Error);
+    EXPECT_THROW(db.database().attachHandle("oracle", db.hostHandle()), orvex::Error);
+    EXPECT_THROW(db.database().attachHandle(db.engineName(), nullptr), orvex::Error);
     EXPECT_FALSE(db.database().connected());
 }
 

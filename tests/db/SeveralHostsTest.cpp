@@ -1,4 +1,4 @@
-// Two hosts on one embedded database: two connections to the same files, each with the module's
+// Two hosts on one host database (either engine): two connections to it, each with the module's
 // data layer on it. A list on one never keeps the other from saving, and a save never overwrites
 // what the other saved since the record was read.
 #include <gtest/gtest.h>
@@ -23,23 +23,23 @@ namespace {
 
 const QString kChanged = QStringLiteral("Update failed: the record was changed or deleted by another user");
 
-// The second host: its own connection to the same files, under its own connection name.
+// The second host: its own connection to the same database, under its own connection name.
 class SecondHost {
 public:
-    explicit SecondHost(const QString& folder) {
-        m_db = host::EmbeddedDatabase::open(folder);
+    explicit SecondHost(TestHostDatabase& first) : m_engine(first.engineName()), m_db(first.connect()) {
         m_database.setDatabaseName(QStringLiteral("host_b"));
-        m_database.attachHandle(QStringLiteral("sqlite"), m_db);
+        m_database.attachHandle(m_engine, m_db);
     }
     ~SecondHost() {
         m_database.close();
-        host::EmbeddedDatabase::close(m_db);
+        TestHostDatabase::disconnect(m_engine, m_db);
     }
     Database& database() { return m_database; }
-    sqlite3* handle() const { return m_db; }
+    void* handle() const { return m_db; }
 
 private:
-    sqlite3* m_db = nullptr;
+    QString m_engine;
+    void* m_db = nullptr;
     Database m_database;
 };
 
@@ -49,9 +49,12 @@ void idle() {
 }
 
 // Statements of a connection that are still stepping: what would hold the other host's writes.
-int pendingStatements(sqlite3* db) {
+// The embedded engine is asked itself; on the server the data layer counts its open reads.
+int pendingStatements(Database& database, void* connection) {
     idle();
+    if (database.engine().name() != QLatin1String("sqlite")) return database.engine().pendingStatements();
     int n = 0;
+    auto* db = static_cast<sqlite3*>(connection);
     for (sqlite3_stmt* s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
         if (sqlite3_stmt_busy(s)) ++n;
     return n;
@@ -60,7 +63,7 @@ int pendingStatements(sqlite3* db) {
 class SeveralHostsTest : public ::testing::Test {
 protected:
     TestDatabase db;
-    SecondHost b{db.folder()};
+    SecondHost b{db.host()};
     UpdateSql updA, updB;
 
     void SetUp() override {
@@ -80,7 +83,8 @@ protected:
         }
     }
 
-    std::unique_ptr<Query> list(const QString& connection, UpdateSql& upd, const QString& order = "CODIGO_FORMA_PAGAMENTO") {
+    std::unique_ptr<Query> list(const QString& connection, UpdateSql& upd,
+                                const QString& order = "CODIGO_FORMA_PAGAMENTO") {
         auto q = std::make_unique<Query>();
         q->setDatabaseName(connection);
         q->setSql({"SELECT * FROM ( SELECT FP.*, EC.DESCRICAO ESPECIE_COBRANCA FROM ORVEX_PDV.FORMA_PAGAMENTO FP,",
@@ -122,9 +126,10 @@ protected:
         return {};
     }
     QString stored(qint64 id) {
-        return db.rows({"SELECT CODIGO_FORMA_PAGAMENTO || ' ' || DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO "
-                        "WHERE ID_FORMA_PAGAMENTO = " +
-                        QString::number(id)});
+        return db.rows(
+            {"SELECT CODIGO_FORMA_PAGAMENTO || ' ' || DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO "
+             "WHERE ID_FORMA_PAGAMENTO = " +
+             QString::number(id)});
     }
 };
 
@@ -153,13 +158,13 @@ TEST_F(SeveralHostsTest, AListOnOneHostNeverHoldsTheOtherHostsSave) {
              q.fieldByName("DESCRICAO").setValue("EM EDICAO");
          }},
     };
-    qint64 next = 900000;
+    qint64 next = 90000;  // new codes within the column's five digits
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         auto a = list("Data_Base", updA, c.order);
         c.step(*a);
         idle();
-        EXPECT_EQ(pendingStatements(db.handle()), 0);
+        EXPECT_EQ(pendingStatements(db.database(), db.hostHandle()), 0);
         EXPECT_FALSE(db.database().inTransaction());
 
         auto bl = list("host_b", updB);
@@ -181,15 +186,16 @@ TEST_F(SeveralHostsTest, AListOnOneHostNeverHoldsTheOtherHostsSave) {
         EXPECT_LT(clock.elapsed(), 1000) << "B waited for A's list";
         EXPECT_EQ(stored(4000), QString("4000 B %1").arg(next - 1));
         EXPECT_EQ(stored(4001), "");
-        db.exec("INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, DESCRICAO, "
-                "TIPO_PAGAMENTO, ATIVO) VALUES (4001, 4001, 'FORMA 4001', 1, 1)");
+        db.exec(
+            "INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, DESCRICAO, "
+            "TIPO_PAGAMENTO, ATIVO) VALUES (4001, 4001, 'FORMA 4001', 1, 1)");
         // A reads on: every row once, in order.
         a->cancel();
         std::vector<qint64> codes;
         for (a->first(); !a->eof(); a->next()) codes.push_back(a->fieldByName("CODIGO_FORMA_PAGAMENTO").asInteger());
         EXPECT_EQ(std::set<qint64>(codes.begin(), codes.end()).size(), codes.size()) << "a row shown twice";
         EXPECT_GE(codes.size(), 5005u);
-        EXPECT_EQ(pendingStatements(db.handle()), 0);
+        EXPECT_EQ(pendingStatements(db.database(), db.hostHandle()), 0);
     }
 }
 
@@ -239,8 +245,9 @@ TEST_F(SeveralHostsTest, ASaveOverAnotherUsersChangeIsRefusedOnceAndThenWritesTh
 // Values that come back from the database as they were written (text with accents, a NULL, numbers
 // with decimals) are not taken for another user's change.
 TEST_F(SeveralHostsTest, ValuesReadBackCompareEqual) {
-    db.exec("INSERT INTO ORVEX_PDV.CUPOM (ID_CUPOM, SEQUENCIAL_PDV, NUMERO_CUPOM, CRIACAO_DATA, VALOR_TOTAL) "
-            "VALUES (77, 1, NULL, '2026-03-04 10:11:12', 12.34)");
+    db.exec(
+        "INSERT INTO ORVEX_PDV.CUPOM (ID_CUPOM, SEQUENCIAL_PDV, NUMERO_CUPOM, CRIACAO_DATA, VALOR_TOTAL) "
+        "VALUES (77, 1, NULL, '2026-03-04 10:11:12', 12.34)");
     db.exec("UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'Cartão Crédito Ü' WHERE ID_FORMA_PAGAMENTO = 4000");
     UpdateSql upd;
     upd.modifySql = {"update ORVEX_PDV.CUPOM set CRIACAO_DATA = :CRIACAO_DATA, VALOR_TOTAL = :VALOR_TOTAL,",
@@ -267,15 +274,16 @@ TEST_F(SeveralHostsTest, ValuesReadBackCompareEqual) {
 // filtering, altering, creating, deleting and saving. The database holds exactly what was saved
 // last by someone who saw the database's answer, no save waits, and no list holds a statement.
 TEST_F(SeveralHostsTest, RandomTwoHostSequencesLoseNothing) {
-    const int seeds = qEnvironmentVariableIntValue("ORVEX_HOSTS_SEEDS") > 0 ? qEnvironmentVariableIntValue("ORVEX_HOSTS_SEEDS") : 3;
+    const int seeds =
+        qEnvironmentVariableIntValue("ORVEX_HOSTS_SEEDS") > 0 ? qEnvironmentVariableIntValue("ORVEX_HOSTS_SEEDS") : 3;
     db.exec("DELETE FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO > 1200");  // short lists: many meetings
     for (int seed = 1; seed <= seeds; ++seed) {
         SCOPED_TRACE(seed);
         QRandomGenerator rng{quint32(seed)};
         // What the database must hold: description by key.
         std::map<qint64, QString> truth;
-        for (const QString& r : db.rows({"SELECT ID_FORMA_PAGAMENTO || '=' || DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO"})
-                                    .split(';'))
+        for (const QString& r :
+             db.rows({"SELECT ID_FORMA_PAGAMENTO || '=' || DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO"}).split(';'))
             truth[r.section('=', 0, 0).toLongLong()] = r.section('=', 1);
         struct User {
             Database* database;
@@ -286,7 +294,7 @@ TEST_F(SeveralHostsTest, RandomTwoHostSequencesLoseNothing) {
         User users[2] = {{&db.database(), "Data_Base", &updA, nullptr}, {&b.database(), "host_b", &updB, nullptr}};
         static const char* orders[] = {"CODIGO_FORMA_PAGAMENTO", "DESCRICAO", "DESCRICAO DESC, CODIGO_FORMA_PAGAMENTO",
                                        "ESPECIE_COBRANCA, ID_FORMA_PAGAMENTO DESC"};
-        qint64 nextId = 700000 + seed * 1000;
+        qint64 nextId = 10000 + seed * 1000;  // codes within the column's five digits (up to 89 seeds)
         for (auto& u : users) u.q = list(u.name, *u.upd);
         for (int step = 0; step < 120; ++step) {
             User& u = users[rng.bounded(2)];
@@ -356,14 +364,14 @@ TEST_F(SeveralHostsTest, RandomTwoHostSequencesLoseNothing) {
                 q.moveBy(int(rng.bounded(400)) - 200);
             }
             EXPECT_LT(clock.elapsed(), 2000) << "a command waited for the other host";
-            ASSERT_EQ(pendingStatements(db.handle()), 0);
-            ASSERT_EQ(pendingStatements(b.handle()), 0);
+            ASSERT_EQ(pendingStatements(db.database(), db.hostHandle()), 0);
+            ASSERT_EQ(pendingStatements(b.database(), b.handle()), 0);
             ASSERT_FALSE(db.database().inTransaction());
             ASSERT_FALSE(b.database().inTransaction());
         }
         std::map<qint64, QString> held;
-        for (const QString& r : db.rows({"SELECT ID_FORMA_PAGAMENTO || '=' || DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO"})
-                                    .split(';'))
+        for (const QString& r :
+             db.rows({"SELECT ID_FORMA_PAGAMENTO || '=' || DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO"}).split(';'))
             held[r.section('=', 0, 0).toLongLong()] = r.section('=', 1);
         ASSERT_EQ(held, truth);
     }

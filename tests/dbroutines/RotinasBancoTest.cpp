@@ -36,7 +36,9 @@ TEST_F(RotinasBancoTest, CompanyLogoOrNone) {
     EXPECT_EQ(logo->size(), QSize(16, 8));
     db.exec("UPDATE ORVEX.SESSAO SET CODIGO_EMPRESA = 2");
     EXPECT_FALSE(LogotipoEmpresa());  // null logo
-    db.exec("UPDATE ORVEX_FIS.EMPRESA SET LOGOTIPO = X'00112233' WHERE CODIGO_EMPRESA = 2");
+    // Four bytes that are no picture, in each engine's spelling of a binary literal.
+    db.exec(QString("UPDATE ORVEX_FIS.EMPRESA SET LOGOTIPO = %1 WHERE CODIGO_EMPRESA = 2")
+                .arg(db.onServer() ? "'\\x00112233'::bytea" : "X'00112233'"));
     EXPECT_FALSE(LogotipoEmpresa());  // not a bitmap
     db.exec("UPDATE ORVEX.SESSAO SET CODIGO_EMPRESA = 42");
     EXPECT_FALSE(LogotipoEmpresa());  // no row

@@ -8,14 +8,13 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "host/EmbeddedDatabase.h"
 #include "include/forma_pagamento_pdv.h"
 #include "tests/support/ModalHelper.h"
+#include "tests/support/TestHostDatabase.h"
 
 namespace {
 
@@ -52,31 +51,31 @@ int visibleRows(QWidget* list) {
 }
 
 TEST(EntryPointsTest, AHostLoadsAttachesOpensAndReleasesTheModule) {
-    QTemporaryDir dir;
-    sqlite3* db = host::EmbeddedDatabase::open(dir.path());
-    HostDatabase handle{sizeof(HostDatabase), "sqlite", db};
+    TestHostDatabase db;
+    const QByteArray engine = db.engineName().toUtf8();
+    HostDatabase handle{sizeof(HostDatabase), engine.constData(), db.handle()};
     {
         Module m;
         ASSERT_TRUE(m.lib) << dlerror();
         ASSERT_TRUE(m.dbSync && m.open && m.libExit);
 
         // Refusals reach the host as std::exception and leave the module usable.
-        HostDatabase wrong{sizeof(HostDatabase), "postgres", db};
+        HostDatabase wrong{sizeof(HostDatabase), "postgres", db.handle()};
         EXPECT_THROW(m.dbSync(0, &wrong, "LANGUAGE=1"), std::exception);
         EXPECT_THROW(m.dbSync(0, nullptr, nullptr), std::exception);
         EXPECT_THROW(m.open(0, false), std::exception);  // not attached yet
 
         m.dbSync(0, &handle, "SERVER NAME=embedded\nLANGUAGE=2\n");
         // The module shares the host's session: an uncommitted row of the host is listed.
-        host::EmbeddedDatabase::exec(db,
-                                     "BEGIN; INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, "
-                                     "CODIGO_FORMA_PAGAMENTO, DESCRICAO, TIPO_PAGAMENTO) VALUES (30, 30, 'HOST', 9)");
+        db.exec(
+            "BEGIN; INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, DESCRICAO, "
+            "TIPO_PAGAMENTO) VALUES (30, 30, 'HOST', 9)");
         m.open(0, false);
         QWidget* list = topLevel("F_FormaPagamentoPDV");
         ASSERT_TRUE(list);
         EXPECT_EQ(list->windowTitle(), "Forma de Pagamento");
         EXPECT_EQ(visibleRows(list), 10);
-        host::EmbeddedDatabase::exec(db, "ROLLBACK");
+        db.exec("ROLLBACK");
 
         int modalRows = -1;
         onNextModal([&](QWidget* w) {
@@ -92,13 +91,12 @@ TEST(EntryPointsTest, AHostLoadsAttachesOpensAndReleasesTheModule) {
         EXPECT_THROW(m.dbSync(0, &handle, "LANGUAGE=1"), std::exception);
     }  // unloading destroys the windows the application still owns
     EXPECT_FALSE(topLevel("F_FormaPagamentoPDV"));
-    host::EmbeddedDatabase::close(db);
 }
 
 TEST(EntryPointsTest, TheModuleCanBeLoadedAgainAfterUnloading) {
-    QTemporaryDir dir;
-    sqlite3* db = host::EmbeddedDatabase::open(dir.path());
-    HostDatabase handle{sizeof(HostDatabase), "sqlite", db};
+    TestHostDatabase db;
+    const QByteArray engine = db.engineName().toUtf8();
+    HostDatabase handle{sizeof(HostDatabase), engine.constData(), db.handle()};
     {
         Module m;
         ASSERT_TRUE(m.lib);
@@ -107,7 +105,6 @@ TEST(EntryPointsTest, TheModuleCanBeLoadedAgainAfterUnloading) {
         m.open(0, true);
         m.libExit();
     }
-    host::EmbeddedDatabase::close(db);
 }
 
 // The symbols the library defines for others to bind to, read from its dynamic symbol table.
@@ -166,9 +163,9 @@ TEST(EntryPointsTest, TheLibraryExportsOnlyTheEntryPointsItsHeaderDeclares) {
 // Every other register's entry point opens its list as the payment register's does: shown and
 // returning at once, or modal until it closes; refused after LibExit.
 TEST(EntryPointsTest, EveryRegistersEntryPointOpensItsListModalOrNot) {
-    QTemporaryDir dir;
-    sqlite3* db = host::EmbeddedDatabase::open(dir.path());
-    HostDatabase handle{sizeof(HostDatabase), "sqlite", db};
+    TestHostDatabase db;
+    const QByteArray engine = db.engineName().toUtf8();
+    HostDatabase handle{sizeof(HostDatabase), engine.constData(), db.handle()};
     {
         Module m;
         ASSERT_TRUE(m.lib) << dlerror();
@@ -205,7 +202,6 @@ TEST(EntryPointsTest, EveryRegistersEntryPointOpensItsListModalOrNot) {
                              std::exception)
                     << name;
     }
-    host::EmbeddedDatabase::close(db);
 }
 
 }  // namespace

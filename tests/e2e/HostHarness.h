@@ -1,10 +1,10 @@
 #pragma once
-// A host as a real one is: the built module loaded with dlopen, the embedded host database, the
+// A host as a real one is: the built module loaded with dlopen, the host database (on the test run's
+// engine), the
 // offline terminals' services running, and the module's windows reached only through Qt by
 // objectName (none of the module's C++ classes are used across the library boundary).
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,12 +12,11 @@
 #include <QLineEdit>
 #include <QMap>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTest>
 
-#include "host/EmbeddedDatabase.h"
 #include "include/forma_pagamento_pdv.h"
 #include "tests/support/ModalHelper.h"
+#include "tests/support/TestHostDatabase.h"
 #include "tools/IsdmSimulator.h"
 
 namespace e2e {
@@ -43,16 +42,17 @@ struct Module {
     }
 };
 
-// The host's side: its database in a temporary folder and the two offline terminals' services.
+// The host's side: its database and the two offline terminals' services.
 struct Host {
-    QTemporaryDir dir;
-    sqlite3* db = nullptr;
+    TestHostDatabase database;  // made here; the host works on connections of its own to it
+    QByteArray engine = database.engineName().toUtf8();
+    void* db = nullptr;  // the host's connection now (a reconnect replaces it)
     HostDatabase handle{};
     IsdmSimulator terminal3, terminal4;
 
     Host() {
-        db = host::EmbeddedDatabase::open(dir.path());
-        handle = HostDatabase{sizeof(HostDatabase), "sqlite", db};
+        db = database.connect();
+        handle = HostDatabase{sizeof(HostDatabase), engine.constData(), db};
         for (auto [sim, pdv] : {std::pair{&terminal3, 3}, std::pair{&terminal4, 4}}) {
             if (!sim->start()) continue;
             exec(QString(
@@ -61,27 +61,25 @@ struct Host {
                      .arg(pdv));
         }
     }
-    ~Host() {
-        if (db) host::EmbeddedDatabase::close(db);
-    }
-    void exec(const QString& sql) const { host::EmbeddedDatabase::exec(db, sql); }
-    // A reconnect: a new connection to the same files; the old one is returned (still open).
-    sqlite3* reconnect() {
-        sqlite3* old = db;
-        db = host::EmbeddedDatabase::open(dir.path());
-        handle = HostDatabase{sizeof(HostDatabase), "sqlite", db};
+    ~Host() { close(db); }
+    // Where another host process finds the database (a folder, or a connection string).
+    QString location() const { return database.location(); }
+    void exec(const QString& sql) const { TestHostDatabase::exec(database.engineName(), db, sql); }
+    // A reconnect: a new connection to the same database; the old one is returned (still open).
+    void* reconnect() {
+        void* old = db;
+        db = database.connect();
+        handle = HostDatabase{sizeof(HostDatabase), engine.constData(), db};
         return old;
     }
+    // Closes a connection the host let go of.
+    void close(void* connection) const { TestHostDatabase::disconnect(database.engineName(), connection); }
     // The register's rows as the database holds them: code -> description.
     QMap<qint64, QString> rows() const {
         QMap<qint64, QString> out;
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT CODIGO_FORMA_PAGAMENTO, DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO", -1, &st,
-                           nullptr);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            out.insert(sqlite3_column_int64(st, 0),
-                       QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))));
-        sqlite3_finalize(st);
+        for (const QStringList& row : TestHostDatabase::table(
+                 database.engineName(), db, "SELECT CODIGO_FORMA_PAGAMENTO, DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO"))
+            out.insert(row[0].toLongLong(), row[1].isNull() ? QStringLiteral("") : row[1]);
         return out;
     }
 };

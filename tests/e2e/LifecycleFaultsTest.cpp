@@ -141,12 +141,12 @@ TEST_F(LifecycleFaultsTest, CommandsAfterAReconnectOrLibExitNeverCrash) {
 TEST_F(LifecycleFaultsTest, AHandleTheHostClosedAfterAReconnectIsNeverTouched) {
     QWidget* list = openList();
     ASSERT_TRUE(list);
-    sqlite3* old = host.reconnect();
+    void* old = host.reconnect();
     m.dbSync(0, &host.handle, "LANGUAGE=1");
-    host::EmbeddedDatabase::close(old);  // the host closes its old connection
+    host.close(old);  // the host closes its old connection
     EXPECT_EQ(shownRows(list).size(), 9);
     old = host.reconnect();
-    host::EmbeddedDatabase::close(old);  // closed before the module was told: it must not touch it
+    host.close(old);  // closed before the module was told: it must not touch it
     m.dbSync(0, &host.handle, "LANGUAGE=1");
     EXPECT_EQ(shownRows(list).size(), 9);
     // Saving works on the connection in use (AddressSanitizer watches every step).
@@ -172,7 +172,9 @@ TEST_F(LifecycleFaultsTest, RowsTheUserAbandonedOrThatFailedAreNeverWritten) {
     EXPECT_EQ(shownRows(list), after);
 
     // A Novo whose defaults cannot be set leaves the list exactly as it was.
-    host.exec("DELETE FROM ORVEX_PDV.ORACLE_SEQUENCES");
+    // The payment sequence gone: a table row of the embedded host, a sequence on the server.
+    host.exec(host.database.pgHandle() ? "DROP SEQUENCE ORVEX_PDV.SQ_FORMA_PAGAMENTO"
+                                       : "DELETE FROM ORVEX_PDV.ORACLE_SEQUENCES");
     const auto shown = shownRows(list);
     const QStringList refused = command(list, "B_Novo");
     EXPECT_EQ(refused.size(), 1);  // the error dialog with the sequence's message
@@ -243,9 +245,9 @@ TEST_F(LifecycleFaultsTest, AReconnectUnderAnOpenListAndEditorKeepsSortFilterCri
     for (const QString& d : filtered) EXPECT_TRUE(d.startsWith('V'));
 
     for (bool newConnection : {false, true}) {
-        sqlite3* old = newConnection ? host.reconnect() : nullptr;
+        void* old = newConnection ? host.reconnect() : nullptr;
         m.dbSync(0, &host.handle, "LANGUAGE=1");
-        if (old) host::EmbeddedDatabase::close(old);
+        if (old) host.close(old);
         EXPECT_EQ(shownRows(list), filtered);
         EXPECT_EQ(grid(list)->horizontalHeader()->count(), 2);
         const QAbstractItemModel* model = grid(list)->model();
@@ -270,9 +272,9 @@ TEST_F(LifecycleFaultsTest, AReconnectUnderAnOpenListAndEditorKeepsSortFilterCri
     selectRow(list, rowOfCode(list, code));
     command(list, "B_Altera", [&](QWidget* ed) {
         typeInto(ed->findChild<QLineEdit*>("dbedtDescricao"), " X");
-        sqlite3* old = host.reconnect();
+        void* old = host.reconnect();
         m.dbSync(0, &host.handle, "LANGUAGE=1");
-        host::EmbeddedDatabase::close(old);
+        host.close(old);
         EXPECT_TRUE(ed->findChild<QLineEdit*>("dbedtDescricao")->text().endsWith(" X"));
         button(ed, "B_Grava")->click();
     });

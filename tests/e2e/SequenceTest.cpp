@@ -187,10 +187,10 @@ private:
 
     void reconnect(bool newConnection) {
         ++m_reconnects;
-        sqlite3* old = newConnection ? m_host.reconnect() : nullptr;
+        void* old = newConnection ? m_host.reconnect() : nullptr;
         m_module.dbSync(0, &m_host.handle, "LANGUAGE=1");
         if (old && pick(2))
-            host::EmbeddedDatabase::close(old);  // the host lets its old connection go
+            m_host.close(old);  // the host lets its old connection go
         else if (old)
             m_oldConnections.push_back(old);
         purge();
@@ -366,13 +366,13 @@ private:
     bool m_afterExit = false, m_filterMessage = false, m_staleTarget = false;
     ListState* m_filterList = nullptr;
     std::function<void(QWidget*)> m_modalScript;
-    std::vector<sqlite3*> m_oldConnections;
+    std::vector<void*> m_oldConnections;
     const bool m_verbose = qEnvironmentVariableIsSet("ORVEX_SEQ_VERBOSE");
     int m_written = 0, m_deleted = 0, m_reconnects = 0, m_editorSessions = 0;
 
 public:
     ~Sequence() {
-        for (sqlite3* c : m_oldConnections) host::EmbeddedDatabase::close(c);
+        for (void* c : m_oldConnections) m_host.close(c);
     }
 };
 

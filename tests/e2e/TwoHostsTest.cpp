@@ -1,4 +1,4 @@
-// Two independent hosts on one embedded database: two processes, each loading the built module
+// Two independent hosts on one host database (either engine): two processes, each loading the built module
 // with dlopen and driving its windows (tests/support/SecondHost.cpp). Neither waits for the other's
 // list, neither overwrites what the other saved without a word, and no code is stored twice.
 // ORVEX_TWO_HOSTS_STEPS sets the length of the random run (scripts/sequence may run it longer).
@@ -50,25 +50,27 @@ private:
 
 class TwoHostsTest : public ::testing::Test {
 public:
-    Host host;  // the database files and the terminals' services; this process only looks
+    Host host;  // the database and the terminals' services; this process only looks
     void SetUp() override {
-        host.exec("WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 20999) "
-                  "INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO SELECT i, i, 'FORMA ' || i, 1, 1, 1, 204, NULL, '01', 1, "
-                  "NULL, 0 FROM n");
+        host.exec(
+            "WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 20999) "
+            "INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO SELECT i, i, 'FORMA ' || i, 1, 1, 1, 204, NULL, '01', 1, "
+            "NULL, 0 FROM n");
     }
     // The statements of one save straight on a connection: the anchor of a save's time.
     qint64 plainSave() {
         QElapsedTimer t;
         t.start();
-        host.exec("BEGIN; UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET DESCRICAO = DESCRICAO WHERE ID_FORMA_PAGAMENTO = 1500; "
-                  "COMMIT;");
+        host.exec(
+            "BEGIN; UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET DESCRICAO = DESCRICAO WHERE ID_FORMA_PAGAMENTO = 1500; "
+            "COMMIT;");
         return t.elapsed();
     }
 };
 
 // Host B saves and deletes while host A's list sits on screen in every state a user leaves it in.
 TEST_F(TwoHostsTest, NoHostWaitsForTheOthersList) {
-    Peer a(host.dir.path()), b(host.dir.path());
+    Peer a(host.location()), b(host.location());
     ASSERT_TRUE(a.ok() && b.ok());
     const QStringList states[] = {{"show 1500"}, {"sort 1", "show 7000"}, {"sort 0", "open 1200 X"}};
     int n = 0;
@@ -76,8 +78,8 @@ TEST_F(TwoHostsTest, NoHostWaitsForTheOthersList) {
         for (const QString& c : state) ASSERT_FALSE(a.run(c).startsWith("NO ANSWER")) << c.toStdString();
         qint64 ms = 0;
         EXPECT_EQ(b.run(QString("alter %1 B").arg(2000 + n), &ms), "");
-        EXPECT_LE(ms, 3 * plainSave() + 50 + 100) << "B's save waited for A's list (" << state.join(", ").toStdString()
-                                                   << ")";
+        EXPECT_LE(ms, 3 * plainSave() + 50 + 100)
+            << "B's save waited for A's list (" << state.join(", ").toStdString() << ")";
         EXPECT_EQ(b.run(QString("delete %1").arg(3000 + n), &ms), "");
         EXPECT_LE(ms, 3 * plainSave() + 50 + 100);
         EXPECT_EQ(host.rows().value(2000 + n), QString("FORMA %1 B").arg(2000 + n));
@@ -91,7 +93,7 @@ TEST_F(TwoHostsTest, NoHostWaitsForTheOthersList) {
 // stays open; B's second Grava writes B's text. A's delete of a record B changed meanwhile is
 // refused the same way. B deleting the record A edits: A's save is refused and nothing comes back.
 TEST_F(TwoHostsTest, NoSaveOverwritesTheOthersChangeWithoutAWord) {
-    Peer a(host.dir.path()), b(host.dir.path());
+    Peer a(host.location()), b(host.location());
     ASSERT_TRUE(a.ok() && b.ok());
     const QString original = host.rows().value(7);
     EXPECT_EQ(a.run("open 7 A"), original + " A");
@@ -111,14 +113,15 @@ TEST_F(TwoHostsTest, NoSaveOverwritesTheOthersChangeWithoutAWord) {
 
 // Both press Novo and are offered the same code; the second to save gets the next one, and is told.
 TEST_F(TwoHostsTest, TwoNewRecordsNeverShareACode) {
-    Peer a(host.dir.path()), b(host.dir.path());
+    Peer a(host.location()), b(host.location());
     ASSERT_TRUE(a.ok() && b.ok());
     const QString offered = a.run("novo NOVA A");
     EXPECT_EQ(b.run("novo NOVA B"), offered);
     EXPECT_EQ(a.run("grava"), "");
-    EXPECT_EQ(b.run("grava"), QString("O código %1 já foi usado por outro usuário. O registro foi gravado com o código %2.")
-                                  .arg(offered)
-                                  .arg(offered.toLongLong() + 1));
+    EXPECT_EQ(b.run("grava"),
+              QString("O código %1 já foi usado por outro usuário. O registro foi gravado com o código %2.")
+                  .arg(offered)
+                  .arg(offered.toLongLong() + 1));
     const auto rows = host.rows();
     EXPECT_EQ(rows.value(offered.toLongLong()), "NOVA A");
     EXPECT_EQ(rows.value(offered.toLongLong() + 1), "NOVA B");
@@ -127,7 +130,7 @@ TEST_F(TwoHostsTest, TwoNewRecordsNeverShareACode) {
 // Random interleavings of both users' commands. After each: no command waited past its bound, and
 // the database holds exactly what was saved last by someone who saw the answer.
 TEST_F(TwoHostsTest, RandomInterleavingsLoseNothing) {
-    Peer peers[2] = {Peer(host.dir.path()), Peer(host.dir.path())};
+    Peer peers[2] = {Peer(host.location()), Peer(host.location())};
     ASSERT_TRUE(peers[0].ok() && peers[1].ok());
     const int steps = qEnvironmentVariableIntValue("ORVEX_TWO_HOSTS_STEPS") > 0
                           ? qEnvironmentVariableIntValue("ORVEX_TWO_HOSTS_STEPS")

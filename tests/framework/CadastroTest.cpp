@@ -45,13 +45,14 @@ class CadastroTest : public ModuleFixture {
 public:
     void SetUp() override {
         ModuleFixture::SetUp();
-        host::EmbeddedDatabase::exec(hostDb,
-                                     "CREATE TABLE ORVEX_PDV.BANDEIRA_CARTAO (ID_BANDEIRA NUMBER(10) PRIMARY KEY, "
-                                     "CODIGO_BANDEIRA NUMBER(5), DESCRICAO VARCHAR2(40), TAXA NUMBER(5,2), "
-                                     "ATIVO NUMBER(1));"
-                                     "INSERT INTO ORVEX_PDV.BANDEIRA_CARTAO VALUES (1, 1, 'VISA', 2.5, 1);"
-                                     "INSERT INTO ORVEX_PDV.BANDEIRA_CARTAO VALUES (2, 2, 'MASTER', 2.75, 1);"
-                                     "INSERT INTO ORVEX_PDV.ORACLE_SEQUENCES VALUES ('SQ_BANDEIRA_CARTAO', 2, 1);");
+        hostExec(
+            "CREATE TABLE ORVEX_PDV.BANDEIRA_CARTAO (ID_BANDEIRA NUMERIC(10) PRIMARY KEY, "
+            "CODIGO_BANDEIRA NUMERIC(5), DESCRICAO VARCHAR(40), TAXA NUMERIC(5,2), ATIVO NUMERIC(1));"
+            "INSERT INTO ORVEX_PDV.BANDEIRA_CARTAO VALUES (1, 1, 'VISA', 2.5, 1);"
+            "INSERT INTO ORVEX_PDV.BANDEIRA_CARTAO VALUES (2, 2, 'MASTER', 2.75, 1);");
+        // The sequence's next value is 3: a real sequence on the server, a row of the embedded host's table.
+        hostExec(onServer() ? "CREATE SEQUENCE ORVEX_PDV.SQ_BANDEIRA_CARTAO START WITH 3"
+                            : "INSERT INTO ORVEX_PDV.ORACLE_SEQUENCES VALUES ('SQ_BANDEIRA_CARTAO', 2, 1)");
         QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     }
     void TearDown() override {
@@ -121,9 +122,8 @@ TEST_F(CadastroTest, ANewBrandThroughThePlainEditorWithItsRulesAndProtectedCodes
     lista.B_Novo->click();
     EXPECT_EQ(valida.texts.value(1), "A taxa não pode passar de 100%.");
     EXPECT_EQ(focoAposRecusa, taxa);
-    EXPECT_EQ(TestDatabase::staticRows(hostDb,
-                                       "SELECT ID_BANDEIRA, CODIGO_BANDEIRA, DESCRICAO, TAXA, ATIVO FROM "
-                                       "ORVEX_PDV.BANDEIRA_CARTAO WHERE DESCRICAO = 'ELO'"),
+    EXPECT_EQ(hostRows("SELECT ID_BANDEIRA, CODIGO_BANDEIRA, DESCRICAO, TAXA, ATIVO FROM "
+                       "ORVEX_PDV.BANDEIRA_CARTAO WHERE DESCRICAO = 'ELO'"),
               QString("4|3|ELO|3.5|1"));  // the refused record had taken key 3
     // The system's codes are never deleted.
     auto vaiPara = [&](int codigo) {  // a new row goes in at the current place, so look for it

@@ -3,7 +3,6 @@
 // show their contents and keep the current record, the status line under a grid, and lookups
 // whose word and case option agree with the rows shown.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QFile>
 #include <QHeaderView>
@@ -14,7 +13,6 @@
 #include "framework/C_DetailGrid5.h"
 #include "framework/C_PesquisaGlobal2.h"
 #include "framework/C_PesquisaGlobal5.h"
-#include "host/EmbeddedDatabase.h"
 #include "payment/U_FormaPagamentoPDV.h"
 #include "platform/lang/LangDispatcher.h"
 #include "platform/ui/Controls.h"
@@ -250,10 +248,10 @@ TEST_F(ClerkScreensTest, StatusLineCountsWithoutReadingToTheEndAndShowsTheFilter
     QTest::qWait(20);  // the grid reads its first screen once shown
     EXPECT_EQ(linha->text(), QString("9 registros"));
     // A long list: "or more" while rows are still to be read, and the status never reads them.
-    host::EmbeddedDatabase::exec(hostDb,
-                                 "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 3099) "
-                                 "INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, "
-                                 "DESCRICAO, TIPO_PAGAMENTO) SELECT i, i, 'FORMA ' || i, 1 FROM n");
+    hostExec(
+        "WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 3099) "
+        "INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO (ID_FORMA_PAGAMENTO, CODIGO_FORMA_PAGAMENTO, "
+        "DESCRICAO, TIPO_PAGAMENTO) SELECT i, i, 'FORMA ' || i, 1 FROM n");
     list->MainTable->close();
     list->MainTable->open();
     QTest::qWait(20);
@@ -289,9 +287,9 @@ TEST_F(ClerkScreensTest, StatusLineCountsWithoutReadingToTheEndAndShowsTheFilter
 }
 
 TEST_F(ClerkScreensTest, SearchGridsShowWholeValuesAndScrollSideways) {
-    host::EmbeddedDatabase::exec(hostDb,
-                                 "UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'PAGAMENTO COM UMA "
-                                 "DESCRIÇÃO BEM LONGA' WHERE CODIGO_FORMA_PAGAMENTO = 7");
+    hostExec(
+        "UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'PAGAMENTO COM UMA "
+        "DESCRIÇÃO BEM LONGA' WHERE CODIGO_FORMA_PAGAMENTO = 7");
     // A value far wider than any column may be: the description three times over.
     const QString sql =
         "SELECT CODIGO_FORMA_PAGAMENTO \"Código\", DESCRICAO || ' / ' || DESCRICAO || ' / ' || "

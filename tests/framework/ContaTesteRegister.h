@@ -9,17 +9,17 @@
 #include "framework/C_EntryGrid5.h"
 #include "framework/C_PesquisaGlobal.h"
 #include "framework/C_PesquisaGlobal2.h"
-#include "host/EmbeddedDatabase.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/DBGrid.h"
+#include "tests/support/TestHostDatabase.h"
 
 namespace contateste {
 
-inline void criaTabela(sqlite3* db) {
-    host::EmbeddedDatabase::exec(db,
-                                 "CREATE TABLE ORVEX_PDV.CONTA_TESTE (ID NUMBER(10) PRIMARY KEY, DESCRICAO "
-                                 "VARCHAR2(40), ID_ESPECIE_COBRANCA NUMBER(10), CODIGO_TIPO_BAIXA NUMBER(10))");
-    host::EmbeddedDatabase::exec(db, "INSERT INTO ORVEX_PDV.CONTA_TESTE VALUES (1, 'CAIXA DA LOJA', 1, 4)");
+inline void criaTabela(const TestHostDatabase& db) {
+    db.exec(
+        "CREATE TABLE ORVEX_PDV.CONTA_TESTE (ID NUMERIC(10) PRIMARY KEY, DESCRICAO VARCHAR(40), "
+        "ID_ESPECIE_COBRANCA NUMERIC(10), CODIGO_TIPO_BAIXA NUMERIC(10))");
+    db.exec("INSERT INTO ORVEX_PDV.CONTA_TESTE VALUES (1, 'CAIXA DA LOJA', 1, 4)");
 }
 
 inline const QString kEspecies =

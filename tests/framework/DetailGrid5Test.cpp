@@ -1,13 +1,11 @@
 // The record editor shell on real widgets, over the payment list's query on a real database.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "framework/C_DetailGrid5.h"
 #include "framework/U_Erro.h"
-#include "host/EmbeddedDatabase.h"
 #include "include/forma_pagamento_pdv.h"
 #include "module/ModuleLifecycle.h"
 #include "module/U_Datamodule_Library.h"
@@ -174,7 +172,7 @@ TEST_F(DetailGrid5Test, ClosingWithChangesAsksCancelNoYes) {
 }
 
 TEST_F(DetailGrid5Test, ReadOnlyViewingForAUserWhoMayNotAlter) {
-    host::EmbeddedDatabase::exec(hostDb, "UPDATE ORVEX.SESSAO SET NO_UPDATE = 1");
+    hostExec("UPDATE ORVEX.SESSAO SET NO_UPDATE = 1");
     editor->Grid->setReadOnly(false);
     bool novo = true, grava = true, sair = false, gridReadOnly = false, graveMenu = true, editsReadOnly = false;
     QString typed;
@@ -206,7 +204,7 @@ TEST_F(DetailGrid5Test, ReadOnlyViewingForAUserWhoMayNotAlter) {
     EXPECT_EQ(editor->QtdeControles, int(editor->EstadoControles.size()) + 1);
 
     // The next NovoRegistro gives the commands and the grid their former states back.
-    host::EmbeddedDatabase::exec(hostDb, "UPDATE ORVEX.SESSAO SET NO_UPDATE = 0");
+    hostExec("UPDATE ORVEX.SESSAO SET NO_UPDATE = 0");
     onNextModal([&](QWidget*) {
         novo = editor->B_Novo->isEnabled();
         grava = editor->B_Grava->isEnabled();
@@ -225,7 +223,7 @@ TEST_F(DetailGrid5Test, ReadOnlyViewingForAUserWhoMayNotAlter) {
 }
 
 TEST_F(DetailGrid5Test, EditorNovoIsClosedToAUserWhoMayNotInsert) {
-    host::EmbeddedDatabase::exec(hostDb, "UPDATE ORVEX.SESSAO SET NO_INSERT = 1");
+    hostExec("UPDATE ORVEX.SESSAO SET NO_INSERT = 1");
     bool novo = true, novoMenu = true;
     onNextModal([&](QWidget*) {
         novo = editor->B_Novo->isEnabled();

@@ -1,13 +1,11 @@
 // The filter dialog driven as a user would, from the payment list's Filtro button.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "framework/C_FiltroGlobal2.h"
-#include "host/EmbeddedDatabase.h"
 #include "include/forma_pagamento_pdv.h"
 #include "module/ModuleLifecycle.h"
 #include "payment/U_FormaPagamentoPDV.h"

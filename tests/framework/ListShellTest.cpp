@@ -1,12 +1,10 @@
 // The list shell's buttons, shortcuts and title-click sort on the payment list.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "framework/OrdenacaoSql.h"
-#include "host/EmbeddedDatabase.h"
 #include "include/forma_pagamento_pdv.h"
 #include "module/ModuleLifecycle.h"
 #include "payment/U_FormaPagamentoPDV.h"
@@ -50,7 +48,7 @@ TEST_F(ListShellTest, ButtonsFollowPermissionsAndRows) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.session);
         session(c.session);
-        if (*c.where) host::EmbeddedDatabase::exec(hostDb, c.where);
+        if (*c.where) hostExec(c.where);
         TF_FormaPagamentoPDV list;
         list.Show();
         EXPECT_EQ(list.B_Novo->isEnabled(), c.novo);
@@ -71,7 +69,7 @@ TEST_F(ListShellTest, HiddenButtonsAreLeftAloneAndDisabledShortcutsDoNothing) {
     list.Show();
     EXPECT_FALSE(list.B_Print->isEnabled());  // hidden: not enabled by the shell
     list.MainTable->close();
-    host::EmbeddedDatabase::exec(hostDb, "DELETE FROM ORVEX_PDV.FORMA_PAGAMENTO");
+    hostExec("DELETE FROM ORVEX_PDV.FORMA_PAGAMENTO");
     list.MainTable->open();
     EXPECT_FALSE(list.Exclui1->isEnabled());
     int deletes = 0;

@@ -1,12 +1,10 @@
 // The lookup dialog: wrapped query, search by column and operator, sort, and what it returns.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "framework/C_PesquisaGlobal5.h"
-#include "host/EmbeddedDatabase.h"
 #include "include/forma_pagamento_pdv.h"
 #include "module/ModuleLifecycle.h"
 #include "payment/U_FormaPagamentoPDV.h"
@@ -81,7 +79,7 @@ TEST_F(PesquisaTest, QuotesPercentAndLongWordsAreOnlyText) {
         EXPECT_TRUE(d()->Open(kEspecies, 1, 2, 3, true, "").isNull());
         EXPECT_EQ(found, 0);
     }
-    EXPECT_EQ(TestDatabase::staticRows(hostDb, "SELECT COUNT(*) FROM ORVEX_FIN.ESPECIE_COBRANCA"), QString("10"));
+    EXPECT_EQ(hostRows("SELECT COUNT(*) FROM ORVEX_FIN.ESPECIE_COBRANCA"), QString("10"));
 }
 
 TEST_F(PesquisaTest, SortRowidAndTheGridAlone) {

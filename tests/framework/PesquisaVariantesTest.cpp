@@ -98,10 +98,10 @@ public:
 
     void SetUp() override {
         ModuleFixture::SetUp();
-        contateste::criaTabela(hostDb);
+        contateste::criaTabela(*hostDb);
         for (const char* row : {"(2, 'Conta Corrente', NULL, NULL)", "(3, 'CONTA POUPANÇA', NULL, NULL)",
                                 "(4, 'conta salário', NULL, NULL)"})
-            host::EmbeddedDatabase::exec(hostDb, QString("INSERT INTO ORVEX_PDV.CONTA_TESTE VALUES ") + row);
+            hostExec(QString("INSERT INTO ORVEX_PDV.CONTA_TESTE VALUES ") + row);
         lista = new contateste::Lista;
         lista->Show();
         QApplication::setActiveWindow(lista);  // the list has the keyboard, as on a desktop
@@ -133,10 +133,9 @@ public:
         QTest::mouseRelease(d->DBGrid1->viewport(), Qt::LeftButton, {}, r.center());
     }
     QString gravado(int id) {
-        return TestDatabase::staticRows(
-            hostDb, QString("SELECT DESCRICAO, ID_ESPECIE_COBRANCA, CODIGO_TIPO_BAIXA FROM ORVEX_PDV.CONTA_TESTE "
-                            "WHERE ID = %1")
-                        .arg(id));
+        return hostRows(QString("SELECT DESCRICAO, ID_ESPECIE_COBRANCA, CODIGO_TIPO_BAIXA FROM ORVEX_PDV.CONTA_TESTE "
+                                "WHERE ID = %1")
+                            .arg(id));
     }
 };
 

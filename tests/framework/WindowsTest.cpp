@@ -1,6 +1,5 @@
 // The error dialog, the base forms and the language switch, on real windows.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -10,7 +9,6 @@
 
 #include "framework/C_Form5.h"
 #include "framework/U_Erro.h"
-#include "host/EmbeddedDatabase.h"
 #include "include/forma_pagamento_pdv.h"
 #include "module/ModuleLifecycle.h"
 #include "module/U_Datamodule_Library.h"
@@ -28,9 +26,9 @@ public:
 };
 
 TEST_F(WindowsTest, ErrorDialogShowsTheHostsTextAndCopiesTheReport) {
-    host::EmbeddedDatabase::exec(hostDb,
-                                 "INSERT INTO ORVEX.MENSAGEM_ERRO VALUES ('ORA-20001', "
-                                 "'Primeira linha' || char(13) || char(10) || 'Segunda linha', 1)");
+    hostExec(
+        "INSERT INTO ORVEX.MENSAGEM_ERRO VALUES ('ORA-20001', "
+        "'Primeira linha' || char(13) || char(10) || 'Segunda linha', 1)");
     bool escClosed = true;
     onNextModal([&](QWidget* w) {
         EXPECT_EQ(w, F_Erro);

@@ -15,7 +15,7 @@ namespace {
 
 class GuardTest : public ModuleFixture {
 public:
-    void exec(const QString& sql) { host::EmbeddedDatabase::exec(hostDb, sql); }
+    void exec(const QString& sql) { hostExec(sql); }
     // The guard's answer and the message it showed (empty when none).
     std::pair<bool, QString> guard(double empresa = 0) {
         auto shown = std::make_shared<QString>();

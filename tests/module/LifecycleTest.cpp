@@ -9,7 +9,6 @@
 #include "framework/C_PesquisaGlobal2.h"
 #include "framework/C_PesquisaGlobal5.h"
 #include "framework/U_Erro.h"
-#include "host/EmbeddedDatabase.h"
 #include "include/forma_pagamento_pdv.h"
 #include "module/ModuleLifecycle.h"
 #include "module/U_Datamodule_Library.h"
@@ -31,10 +30,19 @@ protected:
     void sync(const char* params = "LANGUAGE=1") { module::dbSync(0, &handle, params); }
     // The host's server clock, shifted from the local one.
     void setServerClockOffset(qint64 msecs) {
+        if (onServer()) {
+            // The server's SYSDATE is its session's local time: the local zone moved by the offset.
+            const qint64 minutes = QDateTime::currentDateTime().offsetFromUtc() / 60 + msecs / 60000;
+            hostExec(QString("SET TIME ZONE INTERVAL '%1%2:%3' HOUR TO MINUTE")
+                         .arg(minutes < 0 ? '-' : '+')
+                         .arg(qAbs(minutes) / 60, 2, 10, QLatin1Char('0'))
+                         .arg(qAbs(minutes) % 60, 2, 10, QLatin1Char('0')));
+            return;
+        }
         static qint64 offset = 0;
         offset = msecs;
         sqlite3_create_function_v2(
-            hostDb, "ORA_SYSDATE", 0, SQLITE_UTF8, nullptr,
+            hostDb->sqliteHandle(), "ORA_SYSDATE", 0, SQLITE_UTF8, nullptr,
             [](sqlite3_context* ctx, int, sqlite3_value**) {
                 const QByteArray t =
                     QDateTime::currentDateTime().addMSecs(offset).toString("yyyy-MM-dd HH:mm:ss").toUtf8();
@@ -98,10 +106,10 @@ TEST(ClockCheckTest, ToleranceIsStrictInBothDirections) {
 }
 
 TEST_F(LifecycleTest, DBSyncRefusesBadHandlesAndStaysClosed) {
-    HostDatabase wrongSize{8, "sqlite", hostDb};
-    HostDatabase wrongEngine{sizeof(HostDatabase), "oracle", hostDb};
-    HostDatabase noEngine{sizeof(HostDatabase), nullptr, hostDb};
-    HostDatabase closed{sizeof(HostDatabase), "sqlite", nullptr};
+    HostDatabase wrongSize{8, engine.constData(), hostDb->handle()};
+    HostDatabase wrongEngine{sizeof(HostDatabase), "oracle", hostDb->handle()};
+    HostDatabase noEngine{sizeof(HostDatabase), nullptr, hostDb->handle()};
+    HostDatabase closed{sizeof(HostDatabase), engine.constData(), nullptr};
     for (void* h : {static_cast<void*>(nullptr), static_cast<void*>(&wrongSize), static_cast<void*>(&wrongEngine),
                     static_cast<void*>(&noEngine), static_cast<void*>(&closed)}) {
         EXPECT_THROW(module::dbSync(0, h, "LANGUAGE=2"), std::exception);
@@ -181,8 +189,11 @@ TEST_F(LifecycleTest, OutOfOrderCallsFailCleanly) {
     }
     sync();
     // The permission query failing while the window is shown reaches the host.
-    sqlite3_create_function_v2(hostDb, "ORVEX__PKG_ORVEX__GET_NO_INSERT", 0, SQLITE_UTF8, nullptr, nullptr, nullptr,
-                               nullptr, nullptr);
+    if (onServer())
+        hostExec("DROP FUNCTION ORVEX.PKG_ORVEX__GET_NO_INSERT()");
+    else  // the embedded host's package functions live on its connection
+        sqlite3_create_function_v2(hostDb->sqliteHandle(), "ORVEX__PKG_ORVEX__GET_NO_INSERT", 0, SQLITE_UTF8, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr);
     EXPECT_THROW(module::openRegister(0, false), std::exception);
 
     module::libExit();

@@ -1,11 +1,9 @@
 // The payment-method detail form on real widgets: screen rules, lookups on exit, and a full round.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "host/EmbeddedDatabase.h"
 #include "include/forma_pagamento_pdv.h"
 #include "module/ModuleLifecycle.h"
 #include "payment/U_FormaPagamentoPDV.h"

@@ -2,13 +2,11 @@
 // a list shown here never holds the other user's save, a change the other user saved is never
 // overwritten without a word, and two new records never get the same code.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QElapsedTimer>
 #include <QTest>
 
 #include "framework/U_Erro.h"
-#include "host/EmbeddedDatabase.h"
 #include "module/ModuleLifecycle.h"
 #include "payment/U_FormaPagamentoPDV.h"
 #include "payment/U_FormaPagamentoPDVDetalhe.h"
@@ -21,15 +19,15 @@ namespace {
 
 class SeveralUsersTest : public ModuleFixture {
 public:
-    sqlite3* other = nullptr;  // the other user's host
+    void* other = nullptr;  // the other user's host: a connection of its own
 
     void SetUp() override {
         ModuleFixture::SetUp();
-        other = host::EmbeddedDatabase::open(dir.path());
+        other = hostDb->connect();
         module::openRegister(0, false);
     }
     void TearDown() override {
-        host::EmbeddedDatabase::close(other);
+        TestHostDatabase::disconnect(hostDb->engineName(), other);
         ModuleFixture::TearDown();
     }
     TF_FormaPagamentoPDV* list() { return F_FormaPagamentoPDV; }
@@ -39,12 +37,11 @@ public:
         QCoreApplication::sendPostedEvents();  // this host is back in its event loop between commands
         QElapsedTimer t;
         t.start();
-        host::EmbeddedDatabase::exec(other, "BEGIN; " + sql + "; COMMIT;");
+        TestHostDatabase::exec(hostDb->engineName(), other, "BEGIN; " + sql + "; COMMIT;");
         return t.elapsed();
     }
     QString stored(const QString& where) {
-        return TestDatabase::staticRows(
-            hostDb, "SELECT CODIGO_FORMA_PAGAMENTO, DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE " + where);
+        return hostRows("SELECT CODIGO_FORMA_PAGAMENTO, DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE " + where);
     }
     void type(QWidget* w, const QString& text) {
         w->setFocus();
@@ -68,10 +65,10 @@ public:
 // The list shown here, long and half read, sorted by a title click or not: the other user's save
 // is done at once, not after a busy wait.
 TEST_F(SeveralUsersTest, AListShownHereNeverHoldsTheOtherUsersSave) {
-    host::EmbeddedDatabase::exec(
-        hostDb,
+    hostExec(
         "WITH RECURSIVE n(i) AS (SELECT 1000 UNION ALL SELECT i + 1 FROM n WHERE i < 20999) "
-        "INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO SELECT i, i, 'FORMA ' || i, 1, 1, 1, 204, NULL, '01', 1, NULL, 0 FROM n");
+        "INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO SELECT i, i, 'FORMA ' || i, 1, 1, 1, 204, NULL, '01', 1, NULL, 0 FROM "
+        "n");
     orvex::db::Query* table = list()->MainTable;
     table->close();
     table->open();
@@ -116,7 +113,8 @@ TEST_F(SeveralUsersTest, TwoNewRecordsNeverShareACode) {
     onNextModal([&](QWidget*) {
         const qint64 offered = list()->MainTable->fieldByName("CODIGO_FORMA_PAGAMENTO").asInteger();
         EXPECT_EQ(offered, 10);
-        otherSaves("INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO SELECT 900, 10, 'DO OUTRO', 9, 1, 7, 203, 9, '17', 1, NULL, 0");
+        otherSaves(
+            "INSERT INTO ORVEX_PDV.FORMA_PAGAMENTO SELECT 900, 10, 'DO OUTRO', 9, 1, 7, 203, 9, '17', 1, NULL, 0");
         type(ed()->dbedtDescricao, "PIX");
         ed()->dbrgTipoPgto->button(5)->click();
         list()->MainTable->fieldByName("ID_ESPECIE_COBRANCA").setAsInteger(7);

@@ -1,11 +1,9 @@
 // The payment-method validation: each rule's message, kind and order, on the real list query.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <QAbstractButton>
 #include <QTemporaryDir>
 
-#include "host/EmbeddedDatabase.h"
 #include "include/forma_pagamento_pdv.h"
 #include "module/ModuleLifecycle.h"
 #include "payment/U_FormaPagamentoPDV.h"

@@ -35,21 +35,25 @@ QString longDescription() {
 
 class InconsistenciaTest : public ModuleFixture {
 public:
-    int count(const char* table) {
-        return TestDatabase::staticRows(hostDb, QString("SELECT COUNT(*) FROM %1").arg(table)).toInt();
-    }
+    int count(const char* table) { return hostRows(QString("SELECT COUNT(*) FROM %1").arg(table)).toInt(); }
     void pendente(int empresa, const QString& data, const QString& especie, const QString& descricao) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(hostDb,
-                           "INSERT INTO ORVEX_FIS.INCONSISTENCIA_PENDENTE VALUES (?1, ?2, 777, ?3, 'DOC 1', ?4)", -1,
-                           &st, nullptr);
-        sqlite3_bind_int(st, 1, empresa);
-        const QByteArray d = data.toUtf8(), e = especie.toUtf8(), t = descricao.toUtf8();
-        sqlite3_bind_text(st, 2, d.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 3, e.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 4, t.constData(), -1, SQLITE_TRANSIENT);
-        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
-        sqlite3_finalize(st);
+        hostExec(QString("INSERT INTO ORVEX_FIS.INCONSISTENCIA_PENDENTE VALUES (%1, %2, 777, %3, 'DOC 1', %4)")
+                     .arg(empresa)
+                     .arg(sqlText(data), sqlText(especie), sqlText(descricao)));
+    }
+    // A trigger that refuses every `acao` (INSERT, DELETE) on the recorded inconsistencies with
+    // `mensagem`, in each engine's own trigger language.
+    void recusa(const QString& nome, const QString& acao, const QString& mensagem) {
+        if (onServer()) {
+            hostExec(QString("CREATE FUNCTION ORVEX_FIS.%1() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                             "RAISE EXCEPTION %2; END $$; CREATE TRIGGER %1 BEFORE %3 ON "
+                             "ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO FOR EACH ROW EXECUTE FUNCTION ORVEX_FIS.%1()")
+                         .arg(nome, sqlText(mensagem), acao));
+        } else {
+            hostExec(QString("CREATE TRIGGER ORVEX_FIS.%1 BEFORE %3 ON INCONSISTENCIA_CONTABILIZACAO BEGIN SELECT "
+                             "RAISE(ABORT, %2); END;")
+                         .arg(nome, sqlText(mensagem), acao));
+        }
     }
     // A failure reaching the application's handler, as from any click of the module.
     static void falha(const QString& message) {
@@ -67,8 +71,9 @@ TEST_F(InconsistenciaTest, CtbOnlineFailureShowsTheRecordedRowsPrintsThemAndClea
     F_Erro->MensagemTecnica = QStringLiteral("anterior");
 
     bool visto = false;
-    onNextModal([&](QWidget* w) {
-        visto = true;
+    // The checks of the window, left at the first fatal one; the window is closed after them either
+    // way (a window left open would hold the test in its loop).
+    auto verifica = [&](QWidget* w) {
         auto* f = qobject_cast<TF_ProcessarContabilizacaoInconsistencia*>(w);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f, F_ProcessarContabilizacaoInconsistencia);
@@ -118,7 +123,14 @@ TEST_F(InconsistenciaTest, CtbOnlineFailureShowsTheRecordedRowsPrintsThemAndClea
         const auto data = p.find("ppDBText4");
         EXPECT_EQ(data[0]->text(), QString("30/11/2026"));
         EXPECT_NEAR(data[1]->rect.top(), memo[0]->rect.bottom(), 1e-6);  // the next row under the grown band
-        f->B_Sair->click();
+    };
+    onNextModal([&](QWidget* w) {
+        visto = true;
+        verifica(w);
+        if (auto* f = qobject_cast<TF_ProcessarContabilizacaoInconsistencia*>(w))
+            f->B_Sair->click();
+        else
+            w->close();
     });
     falha(QStringLiteral("ORA-06512: at line 1\nORA-20001: Falha CTB_ONLINE no lançamento"));
     qunsetenv("ORVEX_PRINT_TO_PDF");
@@ -136,7 +148,7 @@ TEST_F(InconsistenciaTest, CtbOnlineFailureShowsTheRecordedRowsPrintsThemAndClea
 }
 
 TEST_F(InconsistenciaTest, WithoutRowsNothingIsShownAndOtherMessagesTakeTheOrdinaryRoad) {
-    host::EmbeddedDatabase::exec(hostDb, "DELETE FROM ORVEX_FIS.INCONSISTENCIA_PENDENTE");
+    hostExec("DELETE FROM ORVEX_FIS.INCONSISTENCIA_PENDENTE");
     bool modal = false;
     auto watch = onNextModal(
         [&](QWidget* w) {
@@ -163,13 +175,17 @@ TEST_F(InconsistenciaTest, WithoutRowsNothingIsShownAndOtherMessagesTakeTheOrdin
 
 TEST_F(InconsistenciaTest, CompanyLineAndAMemoLongerThanAPage) {
     session("CODIGO_EMPRESA = 0");
-    host::EmbeddedDatabase::exec(hostDb, "DELETE FROM ORVEX_FIS.INCONSISTENCIA_PENDENTE");
+    hostExec("DELETE FROM ORVEX_FIS.INCONSISTENCIA_PENDENTE");
     QString enorme;
     for (int i = 1; i <= 700; ++i) enorme += QString("palavra%1 ").arg(i);
+    // More than the column's 4000 letters, which the embedded engine stores anyway; the server
+    // holds a column to its size, so there it is made room for.
+    if (onServer())
+        for (const char* t : {"INCONSISTENCIA_PENDENTE", "INCONSISTENCIA_CONTABILIZACAO"})
+            hostExec(QString("ALTER TABLE ORVEX_FIS.%1 ALTER COLUMN DESCRICAO_ERRO TYPE VARCHAR(10000)").arg(t));
     pendente(0, "2026-12-01 00:00:00", "A", "Primeira.");
     pendente(0, "2026-12-02 00:00:00", "B", enorme);
-    host::EmbeddedDatabase::exec(
-        hostDb, "INSERT INTO ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO SELECT * FROM ORVEX_FIS.INCONSISTENCIA_PENDENTE");
+    hostExec("INSERT INTO ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO SELECT * FROM ORVEX_FIS.INCONSISTENCIA_PENDENTE");
     TF_ProcessarContabilizacaoInconsistencia f;
     EXPECT_EQ(f.TextoEmpresa, QString("<Todas>"));
     const PageModel& m = f.Relatorio->prepare();
@@ -192,9 +208,7 @@ TEST_F(InconsistenciaTest, CompanyLineAndAMemoLongerThanAPage) {
 // Open points decided: a failing clearing block still lets the window go and is shown in the
 // error dialog; a failing recording block shows its error, no window, and clears nothing.
 TEST_F(InconsistenciaTest, FailuresOfTheRecordingOrClearingBlockReachTheErrorDialog) {
-    host::EmbeddedDatabase::exec(hostDb,
-                                 "CREATE TRIGGER ORVEX_FIS.T_LIMPEZA BEFORE DELETE ON INCONSISTENCIA_CONTABILIZACAO "
-                                 "BEGIN SELECT RAISE(ABORT, 'limpeza recusada'); END;");
+    recusa("T_LIMPEZA", "DELETE", "limpeza recusada");
     QStringList vistos;
     onNextModal([&](QWidget* w) {
         vistos << w->objectName();
@@ -210,11 +224,10 @@ TEST_F(InconsistenciaTest, FailuresOfTheRecordingOrClearingBlockReachTheErrorDia
     EXPECT_EQ(vistos, QStringList({"F_ProcessarContabilizacaoInconsistencia", "F_Erro:limpeza recusada"}));
     EXPECT_EQ(F_ProcessarContabilizacaoInconsistencia, nullptr);
 
-    host::EmbeddedDatabase::exec(
-        hostDb,
-        "DROP TRIGGER ORVEX_FIS.T_LIMPEZA; DELETE FROM ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO;"
-        "CREATE TRIGGER ORVEX_FIS.T_GRAVA BEFORE INSERT ON INCONSISTENCIA_CONTABILIZACAO "
-        "BEGIN SELECT RAISE(ABORT, 'gravacao recusada CTB_ONLINE'); END;");
+    hostExec(onServer() ? "DROP TRIGGER T_LIMPEZA ON ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO"
+                        : "DROP TRIGGER ORVEX_FIS.T_LIMPEZA");
+    hostExec("DELETE FROM ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO");
+    recusa("T_GRAVA", "INSERT", "gravacao recusada CTB_ONLINE");
     vistos.clear();
     onNextModal([&](QWidget* w) {
         vistos << w->objectName() + ":" + F_Erro->MensagemTecnica;
@@ -229,7 +242,7 @@ TEST_F(InconsistenciaTest, FailuresOfTheRecordingOrClearingBlockReachTheErrorDia
 
 // The demo host's switch: a change of a payment method fails in the database with CTB_ONLINE.
 TEST_F(InconsistenciaTest, HostTriggerFailureOpensTheWindowAndLeavesTheTableEmpty) {
-    host::EmbeddedDatabase::exec(hostDb, "UPDATE ORVEX_PDV.CONTABILIZACAO_ONLINE SET FALHA = 1");
+    hostExec("UPDATE ORVEX_PDV.CONTABILIZACAO_ONLINE SET FALHA = 1");
     QString rodape;
     onNextModal([&](QWidget* w) {
         if (auto* f = qobject_cast<TF_ProcessarContabilizacaoInconsistencia*>(w)) rodape = f->cxGrid1Footer->text();
@@ -243,9 +256,8 @@ TEST_F(InconsistenciaTest, HostTriggerFailureOpensTheWindowAndLeavesTheTableEmpt
     });
     EXPECT_EQ(rodape, QString("Total:2"));
     EXPECT_EQ(count("ORVEX_FIS.INCONSISTENCIA_CONTABILIZACAO"), 0);
-    EXPECT_EQ(TestDatabase::staticRows(hostDb,
-                                       "SELECT DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE "
-                                       "CODIGO_FORMA_PAGAMENTO = 1"),
+    EXPECT_EQ(hostRows("SELECT DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE "
+                       "CODIGO_FORMA_PAGAMENTO = 1"),
               QString("DINHEIRO"));
 }
 

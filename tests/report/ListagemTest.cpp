@@ -54,18 +54,18 @@ class ListagemTest : public ModuleFixture {
 public:
     void SetUp() override {
         ModuleFixture::SetUp();
-        host::EmbeddedDatabase::exec(hostDb,
-                                     "CREATE TABLE ORVEX.LISTA_TESTE (ID NUMBER(5), NOME VARCHAR2(40), "
-                                     "VALOR NUMBER(10,2), DATA DATE, OBS VARCHAR2(40))");
+        hostExec(
+            "CREATE TABLE ORVEX.LISTA_TESTE (ID NUMERIC(5), NOME VARCHAR(40), VALOR NUMERIC(10,2), "
+            "DATA TIMESTAMP(0), OBS VARCHAR(40))");
         linhas(3);
     }
     void linhas(int n) {
-        host::EmbeddedDatabase::exec(hostDb, "DELETE FROM ORVEX.LISTA_TESTE");
+        hostExec("DELETE FROM ORVEX.LISTA_TESTE");
         for (int i = 1; i <= n; ++i)
-            host::EmbeddedDatabase::exec(hostDb, QString("INSERT INTO ORVEX.LISTA_TESTE VALUES (%1, 'Cliente %1', "
-                                                         "%1.5, '2026-12-0%2 10:30:00', 'obs %1')")
-                                                     .arg(i)
-                                                     .arg(1 + i % 9));
+            hostExec(QString("INSERT INTO ORVEX.LISTA_TESTE VALUES (%1, 'Cliente %1', "
+                             "%1.5, '2026-12-0%2 10:30:00', 'obs %1')")
+                         .arg(i)
+                         .arg(1 + i % 9));
     }
     // A list shown (its query open) with the given columns.
     std::unique_ptr<ListaTeste> lista(const QList<int>& larguras, QStringList campos = {},
@@ -245,13 +245,17 @@ TEST_F(ListagemTest, LogoIsReadOncePerReportAndMissingLogoLeavesTheFrameEmpty) {
         session(QString("CODIGO_EMPRESA = %1").arg(empresa));
         auto l = lista({100, 200});
         int consultas = 0;
-        sqlite3_trace_v2(hostDb, SQLITE_TRACE_STMT, countLogoQueries, &consultas);
+        // Statements are counted by the embedded engine's trace; the server has no such hook per connection.
+        sqlite3* traced = hostDb->sqliteHandle();
+        if (traced) sqlite3_trace_v2(traced, SQLITE_TRACE_STMT, countLogoQueries, &consultas);
         TF_Listagem5 r;
         r.PreparaDBGrid(l->Grade);
         r.QRLabel1->caption = QStringLiteral("Listagem Clientes");
         const PageModel& m = r.prepare();
-        sqlite3_trace_v2(hostDb, 0, nullptr, nullptr);
-        EXPECT_EQ(consultas, 1);
+        if (traced) {
+            sqlite3_trace_v2(traced, 0, nullptr, nullptr);
+            EXPECT_EQ(consultas, 1);
+        }
         EXPECT_EQ(r.QRImage1->tag, 1);
         ASSERT_EQ(m.pages.size(), 3u);
         for (const ReportPage& p : m.pages) {

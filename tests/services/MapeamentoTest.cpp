@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonDocument>
+#include <optional>
 
 #include "integration/U_MapeamentoDadosPlugBoleto.h"
 #include "module/ModuleLifecycle.h"
@@ -199,6 +200,8 @@ TEST_F(MapeamentoTest, NumbersAreCarriedExactlyInTheFormOfTheirTipoOrRefusedNami
         const char* valor;  // the column V's expression
         uint8_t tipo;
         const char* json;  // the property's compact JSON, nullptr: refused naming V
+        // The server's answer where it differs: its numeric literal is exact, not a double.
+        std::optional<const char*> servidor = std::nullopt;
     } casos[] = {
         {"9007199254740993", 2, "9007199254740993"},
         {"9223372036854775807", 2, "9223372036854775807"},
@@ -206,7 +209,7 @@ TEST_F(MapeamentoTest, NumbersAreCarriedExactlyInTheFormOfTheirTipoOrRefusedNami
         {"'007'", 2, "7"},
         {"'1e3'", 2, "1000"},
         {"'99999999999999999999'", 2, nullptr},
-        {"9007199254740992.0", 2, nullptr},  // a double at 2^53 may stand for its neighbour
+        {"9007199254740992.0", 2, nullptr, "9007199254740992"},  // a double at 2^53 may stand for its neighbour
         {"2.5", 2, nullptr},
         {"'12345678901234567.89'", 6, "\"12345678901234567,89\""},
         {"9223372036854775807", 6, "\"9223372036854775807,00\""},
@@ -221,12 +224,13 @@ TEST_F(MapeamentoTest, NumbersAreCarriedExactlyInTheFormOfTheirTipoOrRefusedNami
         {"-0.5", 0, "\"-0,5\""},
         {"9007199254740993", 0, "\"9007199254740993\""},
         {"'2.5'", 0, "\"2.5\""},             // a text column stays as written
-        {"9007199254740993.0", 0, nullptr},  // a double beyond 2^53 may stand for its neighbour
+        {"9007199254740993.0", 0, nullptr, "\"9007199254740993\""},  // a double beyond 2^53 may stand for its neighbour
     };
     orvex::db::Query q;
     q.setDatabaseName("Data_Base");
-    for (const Caso& c : casos) {
+    for (Caso c : casos) {
         SCOPED_TRACE(std::string(c.valor) + " Tipo " + std::to_string(c.tipo));
+        if (onServer() && c.servidor) c.json = *c.servidor;
         TDeDadosParaJSON entrada("V", "P", c.tipo);
         TListaMapeamento uma;
         uma.Add("V", &entrada);

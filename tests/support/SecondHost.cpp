@@ -1,8 +1,10 @@
-// A second host on the same embedded database, as another back-office computer runs it: its own
+// A second host on the same host database, as another back-office computer runs it: its own
 // process and connection, the built module loaded with dlopen, its windows driven by objectName.
+// The engine is the test run's (ORVEX_TEST_ENGINE); DATABASE is the embedded database's folder or
+// the server database's connection string.
 // It takes one command a line on standard input and answers one line: "done <ms> <text>", where
 // <text> is the message the command met (a message box or the error dialog), if any.
-//   orvex_second_host MODULE DATA_FOLDER
+//   orvex_second_host MODULE DATABASE
 // Commands (codes are CODIGO_FORMA_PAGAMENTO):
 //   show ROW          scrolls the list to that row (reads it that far)
 //   sort COLUMN       a title click
@@ -15,7 +17,6 @@
 //   delete CODE       Exclui, answering Sim
 //   quit
 #include <dlfcn.h>
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -33,9 +34,9 @@
 #include <QTimer>
 #include <cstdio>
 
-#include "host/EmbeddedDatabase.h"
 #include "include/forma_pagamento_pdv.h"
 #include "tests/support/ModalHelper.h"
+#include "tests/support/TestHostDatabase.h"
 
 namespace {
 
@@ -141,8 +142,8 @@ void run(const QString& line) {
             if (novo) {
                 for (QRadioButton* b : ed->findChildren<QRadioButton*>())
                     if (b->text() == QLatin1String("PIX")) b->click();
-                const char* codes[][2] = {{"dbedtEspecieCobranca", "7"}, {"dbedtTipoBaixa", "9"},
-                                          {"dbedtHistoricoBanc", "203"}};
+                const char* codes[][2] = {
+                    {"dbedtEspecieCobranca", "7"}, {"dbedtTipoBaixa", "9"}, {"dbedtHistoricoBanc", "203"}};
                 for (auto [name, value] : codes) {
                     auto* e = ed->findChild<QLineEdit*>(name);
                     answering([&] {
@@ -167,7 +168,8 @@ void run(const QString& line) {
         QWidget* ed = visible("F_FormaPagamentoPDVDetalhe");
         if (!ed) return reply(t.elapsed(), QStringLiteral("no editor"));
         const QString met = answering([ed] { button(ed, "B_Grava")->click(); });
-        reply(t.elapsed(), met + (visible("F_FormaPagamentoPDVDetalhe") ? QStringLiteral(" [editor open]") : QString()));
+        reply(t.elapsed(),
+              met + (visible("F_FormaPagamentoPDVDetalhe") ? QStringLiteral(" [editor open]") : QString()));
     } else if (cmd == "sair") {
         QWidget* ed = visible("F_FormaPagamentoPDVDetalhe");
         if (!ed) return reply(t.elapsed(), QStringLiteral("no editor"));
@@ -199,8 +201,10 @@ int main(int argc, char** argv) {
     auto dbSync = reinterpret_cast<decltype(&DBSync)>(dlsym(lib, "DBSync"));
     auto open = reinterpret_cast<decltype(&ex_F_FormaPagamentoPDV)>(dlsym(lib, "ex_F_FormaPagamentoPDV"));
     auto libExit = reinterpret_cast<decltype(&LibExit)>(dlsym(lib, "LibExit"));
-    sqlite3* db = host::EmbeddedDatabase::open(QString::fromLocal8Bit(argv[2]));
-    HostDatabase handle{sizeof(HostDatabase), "sqlite", db};
+    const QString engine = TestHostDatabase::engine();
+    const QByteArray engineName = engine.toUtf8();
+    void* db = TestHostDatabase::connect(engine, QString::fromLocal8Bit(argv[2]));
+    HostDatabase handle{sizeof(HostDatabase), engineName.constData(), db};
     dbSync(0, &handle, "LANGUAGE=1");
     open(0, false);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -225,7 +229,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     app.exec();
     libExit();
-    host::EmbeddedDatabase::close(db);
+    TestHostDatabase::disconnect(engine, db);
     dlclose(lib);
     return 0;
 }

@@ -1,17 +1,14 @@
 #include "tests/support/TestDatabase.h"
 
-#include <sqlite3.h>
-
-TestDatabase::TestDatabase() {
-    m_db = host::EmbeddedDatabase::open(m_dir.path());
+TestDatabase::TestDatabase() : m_host(std::make_unique<TestHostDatabase>()) {
     m_database = std::make_unique<orvex::db::Database>();
     m_database->setDatabaseName(QStringLiteral("data_base"));
-    m_database->attachHandle(QStringLiteral("sqlite"), m_db);
+    m_database->attachHandle(m_host->engineName(), m_host->handle());
 }
 
 TestDatabase::~TestDatabase() {
     m_database.reset();
-    host::EmbeddedDatabase::close(m_db);
+    m_host.reset();
 }
 
 QString renderRows(orvex::db::Query& q) {
@@ -36,16 +33,5 @@ QString TestDatabase::rows(const QStringList& sql, const QList<QPair<QString, QV
 }
 
 QString TestDatabase::staticRows(sqlite3* db, const QString& sql) {
-    sqlite3_stmt* st = nullptr;
-    QStringList rows;
-    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            QStringList cells;
-            for (int i = 0; i < sqlite3_column_count(st); ++i)
-                cells << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, i)));
-            rows << cells.join('|');
-        }
-    }
-    sqlite3_finalize(st);
-    return rows.join(';');
+    return TestHostDatabase::rows(QStringLiteral("sqlite"), db, sql);
 }

@@ -1,13 +1,12 @@
 #pragma once
-// A fresh embedded host database in a temporary folder, attached to a connection named
-// "data_base" as the module's would be.
-#include <QTemporaryDir>
+// A fresh host database on the test run's engine (TestHostDatabase: embedded, or a copy on the
+// PostgreSQL server), attached to a connection named "data_base" as the module's would be.
 #include <memory>
 #include <ostream>
 
-#include "host/EmbeddedDatabase.h"
 #include "platform/db/Database.h"
 #include "platform/db/Query.h"
+#include "tests/support/TestHostDatabase.h"
 
 struct sqlite3;
 
@@ -16,19 +15,27 @@ public:
     TestDatabase();
     ~TestDatabase();
 
-    sqlite3* handle() const { return m_db; }
+    QString engineName() const { return m_host->engineName(); }
+    bool onServer() const { return m_host->pgHandle() != nullptr; }
+    // The host's connection as the module takes it (sqlite3* or PGconn*).
+    void* hostHandle() const { return m_host->handle(); }
+    // The embedded engine's handle; null on the server (tests of the embedded engine's own parts).
+    sqlite3* handle() const { return m_host->sqliteHandle(); }
+    TestHostDatabase& host() { return *m_host; }
     orvex::db::Database& database() { return *m_database; }
-    // Runs host-side SQLite SQL directly (fixtures).
-    void exec(const QString& sql) { host::EmbeddedDatabase::exec(m_db, sql); }
+    // Runs host-side SQL directly (fixtures): plain SQL that both engines take.
+    void exec(const QString& sql) { m_host->exec(sql); }
+    // Rows of host-side SQL run straight on the host's connection (TestHostDatabase::rows).
+    QString hostRows(const QString& sql) const { return m_host->rows(sql); }
     // Opens Oracle SQL on "Data_Base" and renders every row as "a|b;c|d".
     QString rows(const QStringList& sql, const QList<QPair<QString, QVariant>>& params = {});
-    QString folder() const { return m_dir.path(); }
-    // The rows of SQLite SQL run straight on a host handle, rendered the same way.
+    // Where a further connection finds this database (a folder, or a connection string).
+    QString folder() const { return m_host->location(); }
+    // The rows of SQLite SQL run straight on an embedded host handle, rendered the same way.
     static QString staticRows(sqlite3* db, const QString& sql);
 
 private:
-    QTemporaryDir m_dir;
-    sqlite3* m_db = nullptr;
+    std::unique_ptr<TestHostDatabase> m_host;
     std::unique_ptr<orvex::db::Database> m_database;
 };
 
@@ -39,3 +46,9 @@ QString renderRows(orvex::db::Query& q);
 inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
+
+// Skips the running test on the PostgreSQL run, with the reason (a test of the embedded engine itself).
+#define ORVEX_SKIP_ON_SERVER(reason)                                                            \
+    do {                                                                                        \
+        if (TestHostDatabase::onServer()) GTEST_SKIP() << "embedded engine only: " << (reason); \
+    } while (false)

@@ -35,10 +35,10 @@ public:
         ModuleFixture::TearDown();
     }
     QString rows(const char* where = "1 = 1") {
-        return TestDatabase::staticRows(hostDb, QString("SELECT ID_OPERADORA_CARTAO, CODIGO_OPERADORA, DESCRICAO, "
-                                                        "CNPJ, TAXA, ATIVO, CODIGO_HISTORICO_BANCARIO FROM "
-                                                        "ORVEX_PDV.OPERADORA_CARTAO WHERE %1 ORDER BY 1")
-                                                    .arg(where));
+        return hostRows(QString("SELECT ID_OPERADORA_CARTAO, CODIGO_OPERADORA, DESCRICAO, "
+                                "CNPJ, TAXA, ATIVO, CODIGO_HISTORICO_BANCARIO FROM "
+                                "ORVEX_PDV.OPERADORA_CARTAO WHERE %1 ORDER BY 1")
+                            .arg(where));
     }
     // Types into whatever has the keyboard, as a user does.
     static void type(const QString& text) {
@@ -59,24 +59,25 @@ TEST_F(OperadoraCartaoTest, TheHostsScriptMakesTheTableOnceInAnOlderDatabase) {
               "1|1|CIELO|01027058000191|2.49|S|201;2|2|REDE|01425787000104|2.5|S|201;"
               "3|3|GETNET|10440482000154|1.99|S|202");
     // A database made before the register: the table comes once, and its seed once.
-    host::EmbeddedDatabase::exec(hostDb,
-                                 "DROP TABLE ORVEX_PDV.OPERADORA_CARTAO; DELETE FROM ORVEX_PDV.ORACLE_SEQUENCES WHERE "
-                                 "SEQUENCE_NAME = 'SQ_OPERADORA_CARTAO'; DELETE FROM main.SCRIPT_APLICADO");
+    ORVEX_SKIP_ON_SERVER("the embedded host applies its table scripts when it opens its files");
+    hostExec(
+        "DROP TABLE ORVEX_PDV.OPERADORA_CARTAO; DELETE FROM ORVEX_PDV.ORACLE_SEQUENCES WHERE "
+        "SEQUENCE_NAME = 'SQ_OPERADORA_CARTAO'; DELETE FROM main.SCRIPT_APLICADO");
     module::libExit();
-    host::EmbeddedDatabase::close(hostDb);
+    const QString engine = hostDb->engineName();
     for (int vez = 0; vez < 2; ++vez) {
-        hostDb = host::EmbeddedDatabase::open(dir.path());
+        void* db = hostDb->connect();  // the host opening its files again
         if (vez == 0)
-            host::EmbeddedDatabase::exec(
-                hostDb, "UPDATE ORVEX_PDV.OPERADORA_CARTAO SET TAXA = 3 WHERE ID_OPERADORA_CARTAO = 1");
+            TestHostDatabase::exec(engine, db,
+                                   "UPDATE ORVEX_PDV.OPERADORA_CARTAO SET TAXA = 3 WHERE ID_OPERADORA_CARTAO = 1");
         else
             EXPECT_EQ(rows("CODIGO_OPERADORA = 1"), "1|1|CIELO|01027058000191|3|S|201");  // not seeded again
-        EXPECT_EQ(TestDatabase::staticRows(hostDb, "SELECT COUNT(*) FROM ORVEX_PDV.OPERADORA_CARTAO"), "3");
-        EXPECT_EQ(TestDatabase::staticRows(hostDb,
-                                           "SELECT COUNT(*) FROM ORVEX_PDV.ORACLE_SEQUENCES WHERE "
-                                           "SEQUENCE_NAME = 'SQ_OPERADORA_CARTAO'"),
+        EXPECT_EQ(TestHostDatabase::rows(engine, db, "SELECT COUNT(*) FROM ORVEX_PDV.OPERADORA_CARTAO"), "3");
+        EXPECT_EQ(TestHostDatabase::rows(engine, db,
+                                         "SELECT COUNT(*) FROM ORVEX_PDV.ORACLE_SEQUENCES WHERE "
+                                         "SEQUENCE_NAME = 'SQ_OPERADORA_CARTAO'"),
                   "1");
-        if (vez == 0) host::EmbeddedDatabase::close(hostDb);
+        TestHostDatabase::disconnect(engine, db);
     }
 }
 
@@ -181,16 +182,15 @@ TEST_F(OperadoraCartaoTest, AlteringAndDeleting) {
     QTest::keyClick(lista.Grade, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(sistema.texts,
               QStringList({"Deseja excluir registro?", "Exclusão não Permitida !\rRegistro Padrão do Sistema."}));
-    EXPECT_EQ(TestDatabase::staticRows(hostDb, "SELECT COUNT(*) FROM ORVEX_PDV.OPERADORA_CARTAO"), "3");
+    EXPECT_EQ(hostRows("SELECT COUNT(*) FROM ORVEX_PDV.OPERADORA_CARTAO"), "3");
 
-    host::EmbeddedDatabase::exec(hostDb,
-                                 "INSERT INTO ORVEX_PDV.OPERADORA_CARTAO VALUES (9, 9, 'VERO', NULL, 2, 'S', NULL)");
+    hostExec("INSERT INTO ORVEX_PDV.OPERADORA_CARTAO VALUES (9, 9, 'VERO', NULL, 2, 'S', NULL)");
     lista.MainTable->close();
     lista.MainTable->open();
     lista.MainTable->last();
     DialogSequence usuario({DialogSequence::click("Yes")});
     QTest::keyClick(lista.Grade, Qt::Key_Delete, Qt::ControlModifier);
-    EXPECT_EQ(TestDatabase::staticRows(hostDb, "SELECT COUNT(*) FROM ORVEX_PDV.OPERADORA_CARTAO"), "3");
+    EXPECT_EQ(hostRows("SELECT COUNT(*) FROM ORVEX_PDV.OPERADORA_CARTAO"), "3");
     EXPECT_EQ(rows("CODIGO_OPERADORA = 9"), "");
 }
 
