@@ -139,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     orvex::db::PostgresDialectOutput::Server server;
     server.hasFunction = [](const QString& fn) { return fn == QLatin1String("PKG__GET"); };
-    server.dateColumns = {QStringLiteral("C"), QStringLiteral("D")};
+    server.columnKind = [](const QString& c) { return c == QLatin1String("C") ? QStringLiteral("date") : QString(); };
     orvex::db::OracleDialect forServer(std::make_shared<orvex::db::PostgresDialectOutput>(server));
     try {
         const auto tr = forServer.translate(sql);

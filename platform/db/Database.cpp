@@ -142,13 +142,20 @@ void Database::removeDataset(Query* q) {
     m_datasets.removeAll(q);
 }
 
-Savepoint::Savepoint(Database& db, const char* name) : m_db(db), m_name(QString::fromLatin1(name)) {
-    m_db.execDirect(QStringLiteral("SAVEPOINT ") + m_name);
+// Outside a transaction the savepoint is a transaction of its own (a server takes a savepoint only
+// inside one).
+Savepoint::Savepoint(Database& db, const char* name)
+    : m_db(db), m_name(QString::fromLatin1(name)), m_outermost(!db.inTransaction()) {
+    m_db.execDirect(m_outermost ? QStringLiteral("BEGIN") : QStringLiteral("SAVEPOINT ") + m_name);
 }
 
 Savepoint::~Savepoint() {
     if (!m_open) return;
     try {
+        if (m_outermost) {
+            m_db.execDirect(QStringLiteral("ROLLBACK"));
+            return;
+        }
         m_db.execDirect(QStringLiteral("ROLLBACK TO ") + m_name);
         m_db.execDirect(QStringLiteral("RELEASE ") + m_name);
     } catch (...) {
@@ -156,7 +163,7 @@ Savepoint::~Savepoint() {
 }
 
 void Savepoint::release() {
-    m_db.execDirect(QStringLiteral("RELEASE ") + m_name);
+    m_db.execDirect(m_outermost ? QStringLiteral("COMMIT") : QStringLiteral("RELEASE ") + m_name);
     m_open = false;
 }
 

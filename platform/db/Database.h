@@ -87,6 +87,7 @@ public:
 private:
     Database& m_db;
     QString m_name;
+    bool m_outermost;
     bool m_open = true;
 };
 

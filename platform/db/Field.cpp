@@ -83,6 +83,8 @@ QVariant Field::convert(const QVariant& raw) const {
             }
             if (raw.typeId() == QMetaType::Double) {
                 const double d = raw.toDouble();
+                // An expression typed by its first row (a whole number) may hold fractions further on.
+                if (m_byValue && std::isfinite(d) && d != std::trunc(d)) return raw;
                 if (!std::isfinite(d) || !fitsInt64(std::round(d)))
                     throw Error(
                         QStringLiteral("Column %1 holds %2, a number beyond 64 bits that cannot be read exactly")

@@ -55,6 +55,7 @@ private:
     FieldType m_type;
     int m_size;
     int m_index;
+    bool m_byValue = false;  // an expression's column, typed by its first row's value
     QString m_label;
     bool m_visible = true;
 };

@@ -322,6 +322,7 @@ void Query::open() {
         for (auto& f : m_fields) {
             if (f->m_size != -1) continue;
             f->m_size = 0;
+            f->m_byValue = true;
             if (!m_rows.empty()) f->m_type = typeFromValue(storedValue(0, f->m_index));
         }
     } catch (...) {
@@ -356,6 +357,7 @@ void Query::buildFields(const EngineStatement& stmt) {
         f->m_name = name;
         f->m_type = type;
         f->m_size = declared ? size : -1;  // -1: decided by the first row
+        f->m_byValue = false;
         f->m_index = i;
         fields.push_back(std::move(f));
     }

@@ -13,7 +13,8 @@ struct Node {
     Token tok{TokKind::Op, {}};
     bool group = false;
     std::vector<Node> kids;
-    bool dateTyped = false;  // an engine's output side: the expression is known to be a date
+    bool dateTyped = false;    // an engine's output side: the expression is known to be a date
+    bool numberTyped = false;  // ... or a number
 
     static Node word(const QString& w) { return Node{{TokKind::Ident, w}, false, {}}; }
     static Node op(const QString& o) { return Node{{TokKind::Op, o}, false, {}}; }

@@ -280,18 +280,21 @@ TEST_F(RegistroTest, Variant1SortRewritesTheQueryAndRestoresItWhenItFails) {
         cliqueTitulo(d1, 2);
         sql3 = d1->SQL();
         ordem3 = coluna(d1, 2);
-        // A column the sort cannot name: the error, then the previous text and rows.
-        onNextModal([&](QWidget* box) {
-            erro = modalText(box);
-            clickButton(box, "OK");
-        });
-        d1->setSQL({"SELECT CODIGO_TIPO_BAIXA, DESCRICAO || '!' FROM ORVEX_FIN.TIPO_BAIXA",
-                    "WHERE DESCRICAO LIKE :WordSearch"});
-        d1->DefineParametro("WordSearch", "CHEQUE%");
-        d1->Query->open();
-        cliqueTitulo(d1, 1);
-        depoisDoErro = d1->SQL().join("|");
-        linhasDepoisDoErro = coluna(d1, 0);
+        // A column the sort cannot name: the error, then the previous text and rows. (The server
+        // sorts by an expression's own column name, so nothing fails there.)
+        if (!onServer()) {
+            onNextModal([&](QWidget* box) {
+                erro = modalText(box);
+                clickButton(box, "OK");
+            });
+            d1->setSQL({"SELECT CODIGO_TIPO_BAIXA, DESCRICAO || '!' FROM ORVEX_FIN.TIPO_BAIXA",
+                        "WHERE DESCRICAO LIKE :WordSearch"});
+            d1->DefineParametro("WordSearch", "CHEQUE%");
+            d1->Query->open();
+            cliqueTitulo(d1, 1);
+            depoisDoErro = d1->SQL().join("|");
+            linhasDepoisDoErro = coluna(d1, 0);
+        }
         visivel = d1->isVisible();
         d1->B_Cancela->click();
     });
@@ -308,11 +311,13 @@ TEST_F(RegistroTest, Variant1SortRewritesTheQueryAndRestoresItWhenItFails) {
     EXPECT_EQ(ordem2, QString("2;3;6;8;12;13"));
     EXPECT_EQ(sql3, QStringList({cabeca + "   where UPPER(DESCRICAO) LIKE :WordSearch order by \"TIPO\""}));
     EXPECT_EQ(ordem3, QString("B;C;C;N;N;V"));
-    EXPECT_EQ(erro, QString("Erro no filtro!"));
-    EXPECT_EQ(depoisDoErro,
-              QString("SELECT CODIGO_TIPO_BAIXA, DESCRICAO || '!' FROM ORVEX_FIN.TIPO_BAIXA|WHERE DESCRICAO LIKE "
-                      ":WordSearch"));
-    EXPECT_EQ(linhasDepoisDoErro, QString("3;13"));
+    if (!onServer()) {
+        EXPECT_EQ(erro, QString("Erro no filtro!"));
+        EXPECT_EQ(depoisDoErro,
+                  QString("SELECT CODIGO_TIPO_BAIXA, DESCRICAO || '!' FROM ORVEX_FIN.TIPO_BAIXA|WHERE DESCRICAO LIKE "
+                          ":WordSearch"));
+        EXPECT_EQ(linhasDepoisDoErro, QString("3;13"));
+    }
     EXPECT_TRUE(visivel);
     EXPECT_FALSE(QApplication::overrideCursor());
 }
@@ -392,7 +397,10 @@ TEST_F(RegistroTest, Variant2ComparesAsStoredOffersRowidAndKeepsItsState) {
                           "|)|/* Clausula WHERE */|WHERE \"DESCRICAO\" LIKE '%' |/* Clausula ORDER BY */|"
                           "ORDER BY \"DESCRICAO\"");
     EXPECT_EQ(ordenado, QString("CAIXA DA LOJA;CONTA POUPANÇA;Conta Corrente;conta salário"));
-    EXPECT_EQ(rowid.toInt(), 3);
+    if (onServer())
+        EXPECT_EQ(rowid.toString(), QString("(0,3)"));  // the server's ROWID is the row's place, CTID
+    else
+        EXPECT_EQ(rowid.toInt(), 3);
 
     // Without the search: no panel, F3 does nothing, the grid has the focus; a double click confirms.
     bool painel = true, minuscula = false;

@@ -26,9 +26,9 @@ public:
 };
 
 TEST_F(WindowsTest, ErrorDialogShowsTheHostsTextAndCopiesTheReport) {
-    hostExec(
-        "INSERT INTO ORVEX.MENSAGEM_ERRO VALUES ('ORA-20001', "
-        "'Primeira linha' || char(13) || char(10) || 'Segunda linha', 1)");
+    const QString crlf = onServer() ? "chr(13) || chr(10)" : "char(13) || char(10)";  // each engine's own
+    hostExec("INSERT INTO ORVEX.MENSAGEM_ERRO VALUES ('ORA-20001', 'Primeira linha' || " + crlf +
+             " || 'Segunda linha', 1)");
     bool escClosed = true;
     onNextModal([&](QWidget* w) {
         EXPECT_EQ(w, F_Erro);

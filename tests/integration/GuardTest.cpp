@@ -87,13 +87,12 @@ TEST_F(GuardTest, EveryTerminalStateGivesItsAnswer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        exec("SAVEPOINT caso");
+        exec("BEGIN");  // each case undone at its end
         c.state(this);
         const auto [refused, message] = guard();
         EXPECT_EQ(refused, c.refused);
         EXPECT_EQ(message, c.message);
-        exec("ROLLBACK TO caso");
-        exec("RELEASE caso");
+        exec("ROLLBACK");
         terminal3.mode = IsdmSimulator::Mode::Up;
         terminal4.mode = IsdmSimulator::Mode::Up;
         if (!terminal3.running()) ASSERT_TRUE(terminal3.start(terminal3.port()));
@@ -115,7 +114,7 @@ TEST_F(GuardTest, TheFirstRefusalIsAnsweredWithoutWaitingForLaterServices) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        exec("SAVEPOINT caso");
+        exec("BEGIN");  // each case undone at its end
         c.state(this);
         terminal4.mode = IsdmSimulator::Mode::Silent;
         QElapsedTimer clock;
@@ -124,8 +123,7 @@ TEST_F(GuardTest, TheFirstRefusalIsAnsweredWithoutWaitingForLaterServices) {
         EXPECT_LT(clock.elapsed(), 1500);  // the overall time-out is 5 s
         EXPECT_TRUE(refused);
         EXPECT_EQ(message, c.message);
-        exec("ROLLBACK TO caso");
-        exec("RELEASE caso");
+        exec("ROLLBACK");
         terminal3.mode = IsdmSimulator::Mode::Up;
         terminal4.mode = IsdmSimulator::Mode::Up;
     }

@@ -11,8 +11,13 @@ namespace {
 
 // A finished piece of PostgreSQL text, kept whole by the passes above it.
 Node raw(const QString& text, bool date = false) {
-    Node n{{TokKind::Number, text}, false, {}};
+    Node n{{TokKind::Space, text}, false, {}};  // written as it stands
     n.dateTyped = date;
+    return n;
+}
+Node rawNumber(const QString& text) {
+    Node n = raw(text);
+    n.numberTyped = true;
     return n;
 }
 
@@ -22,15 +27,20 @@ QString text(const List& l) {
 
 class Writer {
 public:
-    explicit Writer(const PostgresDialectOutput::Server& server) : m_server(server) {}
+    Writer(const PostgresDialectOutput::Server& server, std::function<QString(const QString&)> kind)
+        : m_server(server), m_kind(std::move(kind)) {}
 
     void rewrite(List& l) {
+        limitCounts(l);
         for (Node& n : l)
             if (n.group) rewrite(n.kids);
         aliasSubqueries(l);
+        bool selectList = false;
         for (int i = 0; i < int(l.size()); ++i) {
             Node& n = l[i];
             if (n.group) continue;
+            if (n.isWord("SELECT")) selectList = true;
+            if (n.isWord("FROM")) selectList = false;
             const bool call = i + 1 < int(l.size()) && l[i + 1].group && !(i > 0 && l[i - 1].isOp("."));
             if (n.isWord("IS") && i + 1 < int(l.size()) && l[i + 1].group) {
                 // DECODE's comparison, where NULL matches NULL.
@@ -40,6 +50,17 @@ public:
             }
             if (n.isWord("REAL") && i > 0 && l[i - 1].isWord("AS")) {
                 n.tok.text = QStringLiteral("DOUBLE PRECISION");
+                continue;
+            }
+            // Oracle's ROWID: the row's place in its table, named ROWID in a select list.
+            if (n.isWord("ROWID") && !(i + 1 < int(l.size()) && l[i + 1].group)) {
+                n.tok.text = QStringLiteral("CTID");
+                const bool named = i + 1 < int(l.size()) && (l[i + 1].isWord("AS") || (l[i + 1].isIdent() &&
+                                                                                       !l[i + 1].isWord("FROM")));
+                if (selectList && !named) {
+                    l.insert(l.begin() + i + 1, Node::word(QStringLiteral("ROWID")));
+                    ++i;
+                }
                 continue;
             }
             if (!call || n.tok.kind != TokKind::Ident) continue;
@@ -56,7 +77,46 @@ public:
 
 private:
     const PostgresDialectOutput::Server& m_server;
+    std::function<QString(const QString&)> m_kind;
     int m_aliases = 0;
+
+    // The row count of a LIMIT the dialect wrote for ROWNUM <= :n counts as SQLite does: a cast to
+    // an integer drops the fraction, and a comparison counts 1 or 0.
+    static void limitCounts(List& l) {
+        for (int i = 0; i < int(l.size()); ++i) {
+            if (!l[i].isWord("LIMIT")) continue;
+            for (int j = i + 1; j < int(l.size()) && !l[j].isWord("OFFSET"); ++j) countsInLimit(l, j);
+        }
+    }
+    static void countsInLimit(List& l, int j) {
+        Node& n = l[j];
+        if (!n.group) return;
+        // CAST(x AS INTEGER): the whole part of x.
+        if (j > 0 && l[j - 1].isWord("CAST") && n.kids.size() >= 3 && n.kids.back().isWord("INTEGER") &&
+            n.kids[n.kids.size() - 2].isWord("AS")) {
+            List x(n.kids.begin(), n.kids.end() - 2);
+            for (int k = 0; k < int(x.size()); ++k) countsInLimit(x, k);
+            n.kids = {Node::word("TRUNC"),
+                      Node::grp({Node::word("CAST"), Node::grp([&] {
+                                     List inner = x;
+                                     inner.insert(inner.end(), {Node::word("AS"), Node::word("NUMERIC")});
+                                     return inner;
+                                 }())}),
+                      Node::word("AS"), Node::word("BIGINT")};
+            return;
+        }
+        // (a = b) used as a number: CASE WHEN a = b THEN 1 ELSE 0 END.
+        bool comparison = false;
+        for (const Node& k : n.kids) comparison = comparison || k.isOp("=");
+        for (int k = 0; k < int(n.kids.size()); ++k) countsInLimit(n.kids, k);
+        if (comparison && j > 0 && l[j - 1].isOp("-")) {
+            List c{Node::word("CASE"), Node::word("WHEN")};
+            c.insert(c.end(), n.kids.begin(), n.kids.end());
+            c.insert(c.end(), {Node::word("THEN"), Node{{TokKind::Number, "1"}, false, {}}, Node::word("ELSE"),
+                               Node{{TokKind::Number, "0"}, false, {}}, Node::word("END")});
+            n.kids = c;
+        }
+    }
 
     // Oracle reads a subquery in FROM without a name; PostgreSQL wants one.
     void aliasSubqueries(List& l) {
@@ -83,22 +143,35 @@ private:
         }
     }
 
+    // What a column, bare or qualified, is in every table that has its name ("" when not known).
+    QString columnKind(const List& a) const {
+        if (a.empty() || !a.back().isIdent() || !m_kind) return {};
+        for (size_t k = 0; k < a.size(); ++k) {
+            const bool name = k % 2 == 0;
+            if (name ? !a[k].isIdent() : !a[k].isOp(".")) return {};
+        }
+        return m_kind(a.back().tok.text.toUpper());
+    }
     bool isDate(const List& a) const {
         if (a.size() == 1 && a[0].group) return isDate(a[0].kids);
         if (a.size() == 1 && a[0].dateTyped) return true;
-        // A column, bare or qualified, whose name is a date in every table that has it.
-        if (a.empty() || !a.back().isIdent()) return false;
-        for (size_t k = 0; k < a.size(); ++k) {
-            const bool name = k % 2 == 0;
-            if (name ? !a[k].isIdent() : !a[k].isOp(".")) return false;
-        }
-        return m_server.dateColumns.contains(a.back().tok.text.toUpper());
+        return columnKind(a) == QLatin1String("date");
+    }
+    bool isNumber(const List& a) const {
+        if (a.size() == 1 && a[0].group) return isNumber(a[0].kids);
+        if (a.size() == 1 && (a[0].numberTyped || (!a[0].group && a[0].tok.kind == TokKind::Number && !a[0].dateTyped)))
+            return true;
+        if (a.size() == 2 && (a[0].isOp("-") || a[0].isOp("+")) && !a[1].group && a[1].tok.kind == TokKind::Number)
+            return true;
+        return columnKind(a) == QLatin1String("number");
     }
     static bool isTextLiteral(const List& a) { return a.size() == 1 && a[0].tok.kind == TokKind::String; }
 
     static QString asText(const List& a) { return QStringLiteral("CAST(%1 AS TEXT)").arg(text(a)); }
+    // A position or length: its whole part, held within what an integer holds (beyond, as far).
     static QString asInteger(const List& a) {
-        return QStringLiteral("CAST(TRUNC(CAST(%1 AS NUMERIC)) AS INTEGER)").arg(text(a));
+        return QStringLiteral("CAST(LEAST(GREATEST(TRUNC(CAST(%1 AS NUMERIC)), -2147483647), 2147483647) AS INTEGER)")
+            .arg(text(a));
     }
     QString caseFolded(const char* fn, const List& a) const {
         if (m_server.caseCollation.isEmpty()) return QStringLiteral("%1(%2)").arg(QLatin1String(fn), asText(a));
@@ -134,8 +207,10 @@ private:
         }
         if (name == QLatin1String("ORA_CONCAT")) {
             // CONCAT skips NULLs as Oracle's || does; an empty result is Oracle's NULL.
+            // A number's text as Oracle writes it: no trailing zeros of its scale (25, not 25.00).
             QStringList parts;
-            for (const List& a : args) parts << text(a);
+            for (const List& a : args)
+                parts << (isNumber(a) ? QStringLiteral("TRIM_SCALE(%1)").arg(text(a)) : text(a));
             return raw(QStringLiteral("NULLIF(CONCAT(%1), '')").arg(parts.join(QStringLiteral(", "))));
         }
         if (name == QLatin1String("ORA_LIKE")) {
@@ -151,7 +226,7 @@ private:
         }
         if (name == QLatin1String("ORA_LENGTH")) {
             arity(name, args, 1, 1);
-            return raw(QStringLiteral("NULLIF(LENGTH(%1), 0)").arg(asText(args[0])));
+            return rawNumber(QStringLiteral("NULLIF(LENGTH(%1), 0)").arg(asText(args[0])));
         }
         if (name == QLatin1String("ORA_SUBSTR")) {
             arity(name, args, 2, 3);
@@ -186,7 +261,7 @@ private:
         }
         if (name == QLatin1String("ORA_TO_NUMBER")) {
             arity(name, args, 1, 1);
-            return raw(QStringLiteral("CAST(NULLIF(TRIM(%1), '') AS NUMERIC)").arg(asText(args[0])));
+            return rawNumber(QStringLiteral("CAST(NULLIF(TRIM(%1), '') AS NUMERIC)").arg(asText(args[0])));
         }
         if (name == QLatin1String("ORA_TRUNC")) {
             arity(name, args, 1, 2);
@@ -206,8 +281,8 @@ private:
                 }
                 return raw(QStringLiteral("CAST(DATE_TRUNC(%1, %2) AS TIMESTAMP(0))").arg(unit, text(args[0])), true);
             }
-            if (args.size() == 1) return raw(QStringLiteral("TRUNC(CAST(%1 AS NUMERIC))").arg(text(args[0])));
-            return raw(QStringLiteral("TRUNC(CAST(%1 AS NUMERIC), %2)").arg(text(args[0]), asInteger(args[1])));
+            if (args.size() == 1) return rawNumber(QStringLiteral("TRUNC(CAST(%1 AS NUMERIC))").arg(text(args[0])));
+            return rawNumber(QStringLiteral("TRUNC(CAST(%1 AS NUMERIC), %2)").arg(text(args[0]), asInteger(args[1])));
         }
         if (name == QLatin1String("ORA_SYSDATE")) {
             arity(name, args, 0, 0);
@@ -229,12 +304,12 @@ private:
                 return raw(QStringLiteral("CAST(%1 + %2 AS TIMESTAMP(0))").arg(xd ? x : y, days(xd ? args[1] : args[0])),
                            true);
             if (name == QLatin1String("ORA_SUB") && xd && yd)
-                return raw(QStringLiteral("(EXTRACT(EPOCH FROM (%1 - %2)) / 86400)").arg(x, y));
+                return rawNumber(QStringLiteral("(EXTRACT(EPOCH FROM (%1 - %2)) / 86400)").arg(x, y));
             if (name == QLatin1String("ORA_SUB") && xd)
                 return raw(QStringLiteral("CAST(%1 - %2 AS TIMESTAMP(0))").arg(x, days(args[1])), true);
             if (xd || yd) return raw(QStringLiteral("(%1 %2 %3)").arg(x, opOf(name), y));  // the server refuses it
             // Numbers as Oracle has them: exact, never the integer division or overflow of int4.
-            return raw(QStringLiteral("(CAST(%1 AS NUMERIC) %2 %3)").arg(x, opOf(name), y));
+            return rawNumber(QStringLiteral("(CAST(%1 AS NUMERIC) %2 %3)").arg(x, opOf(name), y));
         }
         *replaced = false;
         return {};
@@ -284,7 +359,12 @@ QString PostgresDialectOutput::write(const QString& neutralSql) const {
         merged.push_back(toks[i]);
     }
     List tree = buildTree(merged);
-    Writer(m_server).rewrite(tree);
+    Writer(m_server, [this](const QString& column) {
+        if (auto it = m_columnKinds.constFind(column); it != m_columnKinds.constEnd()) return it.value();
+        const QString kind = m_server.columnKind ? m_server.columnKind(column) : QString();
+        if (!kind.isEmpty()) m_columnKinds.insert(column, kind);  // a name not known yet may be a new table's
+        return kind;
+    }).rewrite(tree);
     return text(tree);
 }
 

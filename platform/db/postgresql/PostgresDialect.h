@@ -16,9 +16,9 @@ public:
     struct Server {
         // Whether a function of that name (SCHEMA.NAME or NAME) exists.
         std::function<bool(const QString&)> hasFunction;
-        // Column names (upper case) that are dates or timestamps in every table that has them:
-        // arithmetic on them is date arithmetic.
-        QSet<QString> dateColumns;
+        // What a column name (upper case) is in every table that has it: "date" (arithmetic on it
+        // counts days), "number" (its text has no trailing zeros), or empty when not one kind.
+        std::function<QString(const QString&)> columnKind;
         // A collation whose UPPER and LOWER know accents, for a database whose own does not
         // (empty: the database's own).
         QString caseCollation;
@@ -32,6 +32,7 @@ public:
 private:
     Server m_server;
     mutable QHash<QString, bool> m_functions;
+    mutable QHash<QString, QString> m_columnKinds;
 };
 
 }  // namespace orvex::db

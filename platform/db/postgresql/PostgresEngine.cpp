@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <cmath>
 
@@ -219,7 +220,7 @@ void encodeValue(RowBuilder& out, const PGresult* res, int row, int col, bool da
 
 // The column's declared type as a table gives it; empty for an expression (its values decide).
 QString declaredType(const PGresult* desc, int col) {
-    if (PQftable(desc, col) == InvalidOid) return {};
+    if (PQftable(desc, col) == InvalidOid) return {};  // an expression: its values decide, as on the embedded engine
     const int mod = PQfmod(desc, col);
     switch (PQftype(desc, col)) {
         case kNumeric:
@@ -657,13 +658,28 @@ void PostgresEngine::adopt(void* connection, std::function<void()> gone) {
                         {fn.left(dot).toUtf8(), fn.mid(dot + 1).toUtf8()})
                     .isEmpty();
     };
-    // Columns that are dates wherever their name appears: arithmetic on them counts days.
-    for (const QStringList& row :
-         session->rows("SELECT upper(column_name) FROM information_schema.columns "
-                       "WHERE table_schema NOT IN ('pg_catalog', 'information_schema') GROUP BY upper(column_name) "
-                       "HAVING bool_and(data_type IN ('date', 'timestamp without time zone', "
-                       "'timestamp with time zone'))"))
-        server.dateColumns.insert(row.value(0));
+    // What a column name is wherever it appears: dates count days in arithmetic, numbers lose the
+    // trailing zeros of their scale in text. Asked when a statement first uses the name.
+    server.columnKind = [weak](const QString& column) -> QString {
+        auto s = weak.lock();
+        if (!s || !s->conn) return {};
+        try {
+            const QString kind =
+                s->rows("SELECT CASE WHEN bool_and(a.atttypid IN (1082, 1114, 1184)) THEN 'date' "
+                        "WHEN bool_and(a.atttypid IN (20, 21, 23, 700, 701, 1700)) THEN 'number' END "
+                        "FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+                        "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                        "WHERE upper(a.attname) = $1 AND a.attnum > 0 AND NOT a.attisdropped "
+                        "AND c.relkind IN ('r', 'v', 'm', 'p', 'f') "
+                        "AND n.nspname NOT IN ('pg_catalog', 'information_schema') AND n.nspname NOT LIKE 'pg_toast%'",
+                        {column.toUtf8()})
+                    .value(0)
+                    .value(0);
+            return kind;
+        } catch (const std::exception&) {
+            return {};
+        }
+    };
     // A database in the C locale upper-cases ASCII only: accents need a collation that knows them.
     const QString ctype = session->rows("SELECT current_setting('lc_ctype')").value(0).value(0);
     if (ctype == QLatin1String("C") || ctype == QLatin1String("POSIX")) {
@@ -771,11 +787,15 @@ bool PostgresEngine::planSortsWholeResult(const QString& sql) {
     } catch (const std::exception&) {
         return false;
     }
-    // A sort of every row below the limit (a top-N sort included, also under Gather Merge); an
-    // incremental sort over an index reads only what the page needs.
+    // A sort of every row below the limit (a top-N sort included, also under Gather Merge) of more
+    // rows than a page statement sorts again at little cost; an incremental sort over an index
+    // reads only what the page needs.
+    static const QRegularExpression estimate(QStringLiteral("\\brows=(\\d+)"));
     for (const QStringList& line : plan) {
         const QString node = line.value(0).trimmed().remove(QLatin1String("->")).trimmed();
-        if (node.startsWith(QLatin1String("Sort ")) && line.value(0).contains(QLatin1String("(cost="))) return true;
+        if (!node.startsWith(QLatin1String("Sort ")) || !line.value(0).contains(QLatin1String("(cost="))) continue;
+        const QRegularExpressionMatch m = estimate.match(line.value(0));
+        if (!m.hasMatch() || m.captured(1).toLongLong() >= kSmallSort) return true;
     }
     return false;
 }

@@ -42,6 +42,8 @@ public:
 
     // How long a statement waits for another user's lock before it gives up (lock_timeout).
     static constexpr const char* kLockTimeout = "5s";
+    // A sort of fewer rows (the planner's estimate) is paid again by each page rather than once.
+    static constexpr qint64 kSmallSort = 20000;
 
 private:
     PGconn* handle() const;
