@@ -318,6 +318,13 @@ private:
                 j = e;
             }
             checkOperandNeighbours(l, start, j, "||");
+            // A CASE operand moves into the call's group after this level's groups were rewritten:
+            // the rewrites that follow this one are made on it here.
+            for (List& o : ops) {
+                if (o.size() < 2 || !o[0].isWord("CASE")) continue;
+                likeRewrite(o);
+                arithmeticRewrite(o);
+            }
             Node call = Node::grp(joinWith(ops, {Node::op(",")}));
             l.erase(l.begin() + start, l.begin() + j);
             l.insert(l.begin() + start, {Node::word("ORA_CONCAT"), call});

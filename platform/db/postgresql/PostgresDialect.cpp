@@ -157,8 +157,40 @@ private:
         if (a.size() == 1 && a[0].dateTyped) return true;
         return columnKind(a) == QLatin1String("date");
     }
+    // The results of a CASE ... END (after each THEN and ELSE), or nothing when a is not one.
+    static std::vector<List> caseResults(const List& a) {
+        std::vector<List> out;
+        if (a.size() < 3 || !a.front().isWord("CASE") || !a.back().isWord("END")) return out;
+        int depth = 0;
+        List* cur = nullptr;
+        for (size_t k = 1; k + 1 < a.size(); ++k) {
+            const Node& n = a[k];
+            if (n.isWord("CASE")) ++depth;
+            if (n.isWord("END")) --depth;
+            if (depth == 0 && (n.isWord("THEN") || n.isWord("ELSE"))) {
+                out.emplace_back();
+                cur = &out.back();
+                continue;
+            }
+            if (depth == 0 && n.isWord("WHEN")) {
+                cur = nullptr;
+                continue;
+            }
+            if (cur) cur->push_back(n);
+        }
+        return out;
+    }
     bool isNumber(const List& a) const {
         if (a.size() == 1 && a[0].group) return isNumber(a[0].kids);
+        if (const std::vector<List> results = caseResults(a); !results.empty()) {
+            bool any = false;
+            for (const List& r : results) {
+                if (r.size() == 1 && r[0].isWord("NULL")) continue;
+                if (!isNumber(r)) return false;
+                any = true;
+            }
+            return any;
+        }
         if (a.size() == 1 && (a[0].numberTyped || (!a[0].group && a[0].tok.kind == TokKind::Number && !a[0].dateTyped)))
             return true;
         if (a.size() == 2 && (a[0].isOp("-") || a[0].isOp("+")) && !a[1].group && a[1].tok.kind == TokKind::Number)
@@ -190,9 +222,18 @@ private:
 
     Node call_(const QString& name, const std::vector<List>& args, bool* replaced) const {
         if (name == QLatin1String("IFNULL")) {
+            // A number (or a date) when each argument is one or NULL.
             QStringList parts;
-            for (const List& a : args) parts << text(a);
-            return raw(QStringLiteral("COALESCE(%1)").arg(parts.join(QStringLiteral(", "))));
+            bool numbers = true, dates = true;
+            for (const List& a : args) {
+                parts << text(a);
+                const bool null = a.size() == 1 && a[0].isWord("NULL");
+                numbers = numbers && (null || isNumber(a));
+                dates = dates && (null || isDate(a));
+            }
+            Node n = raw(QStringLiteral("COALESCE(%1)").arg(parts.join(QStringLiteral(", "))), dates && !numbers);
+            n.numberTyped = numbers && !dates;
+            return n;
         }
         if ((name == QLatin1String("MAX") || name == QLatin1String("MIN")) && args.size() >= 2) {
             QStringList parts;
