@@ -1,9 +1,13 @@
 #include "host/PostgresHost.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <libpq-fe.h>
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -36,9 +40,24 @@ struct Session {
     }
 };
 
+// Ctrl+C or a termination request ends the event loops, so that the private server is stopped
+// and its folder removed on the way out (a signal handler may only write to a pipe).
+int g_signalPipe[2] = {-1, -1};
+void onSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(g_signalPipe[1], &byte, 1);
+}
+
 }  // namespace
 
 int runOnPostgres(const PostgresHostOptions& o) {
+    std::unique_ptr<QSocketNotifier> stopRequest;
+    if (pipe(g_signalPipe) == 0) {
+        stopRequest = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(stopRequest.get(), &QSocketNotifier::activated, [] { QCoreApplication::exit(130); });
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+    }
     Session s;
     try {
         QString conninfo = o.conninfo;
