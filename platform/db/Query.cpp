@@ -555,8 +555,12 @@ bool Query::readToEndBackwards(int keep) {
     if (!m_plan || db.engine().pageRows() <= 0 || !m_written.empty() || !m_writtenPending.empty()) return false;
     captureBoundary();
     const std::vector<QVariant>* after = m_lastRead == kNoRow ? nullptr : &m_boundary;
+    // The list read its rows one after another from the first: the rows left are all of them less
+    // those, a count the server makes from its smallest index, with no condition to test per row.
+    const bool fromStart = m_bookmarks.empty() && m_stored == int(m_rows.size()) &&
+                           std::none_of(m_rows.begin(), m_rows.end(), unread);
     std::vector<std::pair<QString, QVariant>> extra;
-    const auto counted = db.translate(m_plan->countSql(after, extra));
+    const auto counted = db.translate(m_plan->countSql(fromStart ? nullptr : after, extra));
     const Stmt count = db.engine().prepare(counted->statements[0]);
     bindParams(*count, *counted, [&](const QString& name) -> QVariant {
         for (const auto& [n, v] : extra)
@@ -564,7 +568,7 @@ bool Query::readToEndBackwards(int keep) {
         return m_openValues.value(name.toUpper());
     });
     if (count->step() != EngineStatement::Step::Row) return false;
-    const qint64 remaining = count->value(0).toLongLong();
+    const qint64 remaining = count->value(0).toLongLong() - (fromStart ? m_stored : 0);
     if (remaining <= 2 * qint64(keep)) return false;  // stepping there costs no more
 
     // The last rows and the one before them, whose place starts the kept rows' block.
