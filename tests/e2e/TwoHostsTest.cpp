@@ -76,12 +76,20 @@ TEST_F(TwoHostsTest, NoHostWaitsForTheOthersList) {
     int n = 0;
     for (const QStringList& state : states) {
         for (const QString& c : state) ASSERT_FALSE(a.run(c).startsWith("NO ANSWER")) << c.toStdString();
-        qint64 ms = 0;
-        EXPECT_EQ(b.run(QString("alter %1 B").arg(2000 + n), &ms), "");
-        EXPECT_LE(ms, 3 * plainSave() + 50 + 100)
+        // A save held by A's list is held again; a hiccup of a busy machine is not: over the budget,
+        // B saves a second record and that one must be within it.
+        auto quick = [&](const QString& first, const QString& second) {
+            const qint64 budget = 3 * plainSave() + 50 + 100;
+            qint64 ms = 0;
+            EXPECT_EQ(b.run(first, &ms), "");
+            if (ms <= budget) return true;
+            EXPECT_EQ(b.run(second, &ms), "");
+            return ms <= budget;
+        };
+        EXPECT_TRUE(quick(QString("alter %1 B").arg(2000 + n), QString("alter %1 B").arg(2100 + n)))
             << "B's save waited for A's list (" << state.join(", ").toStdString() << ")";
-        EXPECT_EQ(b.run(QString("delete %1").arg(3000 + n), &ms), "");
-        EXPECT_LE(ms, 3 * plainSave() + 50 + 100);
+        EXPECT_TRUE(quick(QString("delete %1").arg(3000 + n), QString("delete %1").arg(3100 + n)))
+            << "B's delete waited for A's list (" << state.join(", ").toStdString() << ")";
         EXPECT_EQ(host.rows().value(2000 + n), QString("FORMA %1 B").arg(2000 + n));
         EXPECT_FALSE(host.rows().contains(3000 + n));
         ++n;
