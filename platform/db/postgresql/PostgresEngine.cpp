@@ -139,8 +139,11 @@ Numeric numericKind(const char* s, int n, qint64* out) {
     return ok ? Numeric::Integer : Numeric::Digits;
 }
 
-QVariant valueOf(const PGresult* res, int row, int col) {
-    if (PQgetisnull(res, row, col)) return {};
+// Reads one value of a result as the row store keeps values and hands it to `to`: the one place
+// that knows the server's text form of each type.
+template <typename To>
+void readValue(const PGresult* res, int row, int col, To& to) {
+    if (PQgetisnull(res, row, col)) return to.null();
     const char* s = PQgetvalue(res, row, col);
     const int n = PQgetlength(res, row, col);
     switch (PQftype(res, col)) {
@@ -148,75 +151,60 @@ QVariant valueOf(const PGresult* res, int row, int col) {
         case kInt4:
         case kInt8:
         case kOid:
-            return QVariant(QByteArray::fromRawData(s, n).toLongLong());
+            return to.integer(QByteArray::fromRawData(s, n).toLongLong());
         case kBool:
-            return QVariant(qint64(s[0] == 't' ? 1 : 0));
+            return to.integer(s[0] == 't' ? 1 : 0);
         case kNumeric:
         case kFloat4:
         case kFloat8: {
             qint64 whole = 0;
             switch (numericKind(s, n, &whole)) {
                 case Numeric::Integer:
-                    return QVariant(whole);
-                case Numeric::Digits:
-                    return QVariant(QString::fromLatin1(s, n).section(QLatin1Char('.'), 0, 0));
-                case Numeric::Real:
-                    return QVariant(QByteArray::fromRawData(s, n).toDouble());
-            }
-            return {};
-        }
-        case kBytea: {
-            size_t len = 0;
-            unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(s), &len);
-            QByteArray out(reinterpret_cast<const char*>(bytes), qsizetype(len));
-            PQfreemem(bytes);
-            return QVariant(out);
-        }
-        default:
-            return QVariant(QString::fromUtf8(s, n));
-    }
-}
-
-void encodeValue(RowBuilder& out, const PGresult* res, int row, int col, bool dateColumn) {
-    if (PQgetisnull(res, row, col)) return out.putNull();
-    const char* s = PQgetvalue(res, row, col);
-    const int n = PQgetlength(res, row, col);
-    switch (PQftype(res, col)) {
-        case kInt2:
-        case kInt4:
-        case kInt8:
-        case kOid:
-            return out.putInt(QByteArray::fromRawData(s, n).toLongLong());
-        case kBool:
-            return out.putInt(s[0] == 't' ? 1 : 0);
-        case kNumeric:
-        case kFloat4:
-        case kFloat8: {
-            qint64 whole = 0;
-            switch (numericKind(s, n, &whole)) {
-                case Numeric::Integer:
-                    return out.putInt(whole);
+                    return to.integer(whole);
                 case Numeric::Digits: {
                     int digits = 0;
                     while (digits < n && s[digits] != '.') ++digits;
-                    return out.putText(reinterpret_cast<const uint8_t*>(s), digits, false);
+                    return to.text(s, digits, false);
                 }
                 case Numeric::Real:
-                    return out.putReal(QByteArray::fromRawData(s, n).toDouble());
+                    return to.real(QByteArray::fromRawData(s, n).toDouble());
             }
-            return;
+            return to.null();
         }
         case kBytea: {
             size_t len = 0;
             unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(s), &len);
-            out.putBlob(bytes, int(len));
+            to.blob(bytes, int(len));
             PQfreemem(bytes);
             return;
         }
         default:
-            return out.putText(reinterpret_cast<const uint8_t*>(s), n, dateColumn);
+            return to.text(s, n, true);
     }
 }
+
+// The value as the data layer hands it out.
+struct ToVariant {
+    QVariant value;
+    void null() { value = {}; }
+    void integer(qint64 v) { value = QVariant(v); }
+    void real(double v) { value = QVariant(v); }
+    void text(const char* s, int n, bool) { value = QVariant(QString::fromUtf8(s, n)); }
+    void blob(const unsigned char* b, int n) { value = QVariant(QByteArray(reinterpret_cast<const char*>(b), n)); }
+};
+
+// The value appended to a row store's row.
+struct ToRow {
+    RowBuilder& out;
+    bool dateColumn;
+    void null() { out.putNull(); }
+    void integer(qint64 v) { out.putInt(v); }
+    void real(double v) { out.putReal(v); }
+    void text(const char* s, int n, bool mayBeDate) {
+        out.putText(reinterpret_cast<const uint8_t*>(s), n, mayBeDate && dateColumn);
+    }
+    void blob(const unsigned char* b, int n) { out.putBlob(b, n); }
+};
 
 // The column's declared type as a table gives it; empty for an expression (its values decide).
 QString declaredType(const PGresult* desc, int col) {
@@ -531,10 +519,15 @@ public:
     }
     QVariant value(int c) const override {
         if (!m_result || m_row < 0 || m_row >= PQntuples(m_result)) return {};
-        return valueOf(m_result, m_row, c);
+        ToVariant v;
+        readValue(m_result, m_row, c, v);
+        return v.value;
     }
     void encodeRow(RowBuilder& out, int columns, const std::vector<bool>* dateColumns) const override {
-        for (int c = 0; c < columns; ++c) encodeValue(out, m_result, m_row, c, dateColumns && (*dateColumns)[size_t(c)]);
+        for (int c = 0; c < columns; ++c) {
+            ToRow to{out, dateColumns && (*dateColumns)[size_t(c)]};
+            readValue(m_result, m_row, c, to);
+        }
     }
 
 private:
