@@ -11,6 +11,8 @@
 #include "payment/U_FormaPagamentoPDV.h"
 #include "payment/U_FormaPagamentoPDVDetalhe.h"
 #include "platform/db/Query.h"
+#include "platform/db/Transaction.h"
+#include "platform/db/UpdateSql.h"
 #include "platform/ui/DBGrid.h"
 
 namespace bench {
@@ -18,6 +20,29 @@ namespace bench {
 struct Step {
     double ms = 0, rssMb = 0;
 };
+
+// A second host (its own connection, attached as "host_b") alters and saves record `id` through the
+// data layer, as its register's Grava does; timed from the edit to the commit.
+inline double hostBSave(orvex::db::Database& hostB, int id) {
+    orvex::db::UpdateSql upd;
+    upd.modifySql = {"update ORVEX_PDV.FORMA_PAGAMENTO set DESCRICAO = :DESCRICAO",
+                     "where ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO"};
+    orvex::db::Query q;
+    q.setDatabaseName(hostB.databaseName());
+    q.setSql({QString("SELECT * FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = %1").arg(id)});
+    q.cachedUpdates = true;
+    q.updateObject = &upd;
+    q.open();
+    QElapsedTimer t;
+    t.start();
+    q.edit();
+    q.fieldByName("DESCRICAO").setAsString("HOST B");
+    orvex::db::Transaction tr(hostB);
+    q.applyUpdates();
+    tr.commit();
+    q.commitUpdates();
+    return ms(t);
+}
 
 // Deletes the record at `row`: Ctrl+Del (the list's Exclui item), answered Sim, until the list is usable.
 inline Step deleteRecord(TF_FormaPagamentoPDV* list, int row) {

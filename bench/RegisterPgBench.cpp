@@ -292,24 +292,7 @@ int main(int argc, char** argv) {
         settle();
         std::vector<double> ours, anchor;
         for (int r = 0; r < kRepetitions; ++r) {
-            orvex::db::UpdateSql upd;
-            upd.modifySql = {"update ORVEX_PDV.FORMA_PAGAMENTO set DESCRICAO = :DESCRICAO",
-                             "where ID_FORMA_PAGAMENTO = :OLD_ID_FORMA_PAGAMENTO"};
-            orvex::db::Query q;
-            q.setDatabaseName("host_b");
-            q.setSql({QString("SELECT * FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = %1").arg(700000 + r)});
-            q.cachedUpdates = true;
-            q.updateObject = &upd;
-            q.open();
-            QElapsedTimer t;
-            t.start();
-            q.edit();
-            q.fieldByName("DESCRICAO").setAsString("HOST B");
-            orvex::db::Transaction tr(hostB);
-            q.applyUpdates();
-            tr.commit();
-            q.commitUpdates();
-            ours.push_back(ms(t));
+            ours.push_back(hostBSave(hostB, 700000 + r));
             anchor.push_back(statementsMs(
                 plain, QString("UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'B' WHERE ID_FORMA_PAGAMENTO = %1")
                            .arg(710000 + r)));
