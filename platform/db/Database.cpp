@@ -103,6 +103,21 @@ void Database::rollback() {
     transactionEnded(false);
 }
 
+void Database::savepoint(const char* name) {
+    execDirect(QStringLiteral("SAVEPOINT ") + QLatin1String(name));
+}
+
+void Database::releaseSavepoint(const char* name) {
+    execDirect(QStringLiteral("RELEASE SAVEPOINT ") + QLatin1String(name));
+}
+
+void Database::rollbackToSavepoint(const char* name) {
+    const QString n = QLatin1String(name);
+    execDirect(QStringLiteral("ROLLBACK TO SAVEPOINT ") + n);
+    transactionEnded(false);
+    execDirect(QStringLiteral("RELEASE SAVEPOINT ") + n);
+}
+
 void Database::transactionEnded(bool committed) {
     const QList<Query*> open = m_datasets;
     for (Query* q : open) q->transactionEnded(committed);

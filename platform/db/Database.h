@@ -44,6 +44,11 @@ public:
     void startTransaction();
     void commit();
     void rollback();
+    // A savepoint inside the active transaction; rolling back to it undoes only what followed it
+    // (the datasets forget the writes they made since, as after a rollback).
+    void savepoint(const char* name);
+    void releaseSavepoint(const char* name);
+    void rollbackToSavepoint(const char* name);
 
     void closeDatasets();
     const QList<Query*>& datasets() const { return m_datasets; }
