@@ -295,6 +295,7 @@ void TF_DetailGrid5::Grava() {
     for (int tentativa = 0;; ++tentativa) {
         orvex::db::Transaction t(bancoDe(Tabela));
         try {
+            ReservaCodigo(aviso);
             Tabela->post();
             Tabela->applyUpdates();
             AposGravar(false);
@@ -315,8 +316,18 @@ void TF_DetailGrid5::Grava() {
     if (!aviso.isEmpty()) orvex::ui::messageDlg(aviso, orvex::ui::MsgType::Information, orvex::ui::Btn::OK);
 }
 
-// A new record whose code another user saved in the meantime takes the next free code (the
-// database refused the insert); the user is told the code it got once it is saved.
+// A new record's code is chosen under a lock that every instance of the module saving to the same
+// table takes inside its write transaction: a code another user saved since the record was started
+// is found here and the next free one taken, whether or not the table has a unique key on it.
+void TF_DetailGrid5::ReservaCodigo(QString& aviso) {
+    if (CampoCodigo.isEmpty() || TabelaCodigo.isEmpty() || Tabela->updateStatus() != orvex::db::UpdateStatus::Inserted)
+        return;
+    bancoDe(Tabela).engine().lockWriters(TabelaCodigo.trimmed());
+    TomaProximoCodigo(aviso);
+}
+
+// A new record whose code another user saved in the meantime takes the next free code; the user
+// is told the code it got once it is saved.
 bool TF_DetailGrid5::TomaProximoCodigo(QString& aviso) {
     if (CampoCodigo.isEmpty() || TabelaCodigo.isEmpty() || Tabela->updateStatus() != orvex::db::UpdateStatus::Inserted)
         return false;

@@ -77,6 +77,7 @@ protected:
 
 private:
     void LePermissoes();
+    void ReservaCodigo(QString& aviso);
     bool TomaProximoCodigo(QString& aviso);
     void RestauraEstadoControles();
 

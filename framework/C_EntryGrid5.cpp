@@ -216,6 +216,13 @@ void TF_EntryGrid5::GaranteAberta() {
     if (m_reabrir && !MainTable->active()) Reabre();
 }
 
+// A key on the list (Ctrl+End, a page down, an arrow) is a command on it too: a list whose reading
+// failed reads again first.
+bool TF_EntryGrid5::FormKeyPress(QWidget* focused, QKeyEvent* e) {
+    if (m_reabrir && !MainTable->active()) Application::instance().guard([this] { GaranteAberta(); });
+    return enterMovesFocus(focused, e);
+}
+
 QStringList TF_EntryGrid5::CamposChave() const {
     QStringList campos;
     const QStringList& sql = UPD_MainTable->modifySql.isEmpty() ? UPD_MainTable->deleteSql : UPD_MainTable->modifySql;
@@ -294,7 +301,13 @@ void TF_EntryGrid5::CliqueTitulo(QTableView* grid, int column) {
     auto* dbGrid = dynamic_cast<orvex::ui::DBGrid*>(grid);
     const auto reabre = [&] {
         q->setSql(sql);
-        q->open();
+        try {
+            q->open();
+        } catch (...) {
+            // The list could not be read in its new order: the next command on it reads it again.
+            if (q == MainTable) m_reabrir = true;
+            throw;
+        }
     };
     if (!dbGrid) return reabre();
     // The record that was current stays current; the title shows the sort arrow.

@@ -68,7 +68,7 @@ public:
 
 protected:
     void FormShow() override;
-    bool FormKeyPress(QWidget* focused, QKeyEvent* e) override { return enterMovesFocus(focused, e); }
+    bool FormKeyPress(QWidget* focused, QKeyEvent* e) override;
     void FormClose(orvex::ui::CloseAction& action) override;
     // Runs a handler the way the toolkit would: failures go to the application's handler.
     void bindClick(orvex::ui::SpeedButton* b, std::function<void()> handler);

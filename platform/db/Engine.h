@@ -20,7 +20,13 @@ class RowBuilder;
 // An error reported by the database engine: its own text, its code, and what kind of refusal it is.
 class DatabaseError : public Error {
 public:
-    enum class Kind { Other, UniqueViolation, Busy };
+    // Busy: a lock another session holds (wait bounded); Conflict: a deadlock or serialization
+    // failure (the statement was undone); Timeout: a statement time-out; ConnectionLost: the
+    // connection to the server is gone.
+    enum class Kind { Other, UniqueViolation, Busy, Conflict, Timeout, ConnectionLost };
+    // An error of a kind the module words itself: the text in the session's language, with the
+    // engine's own message (the first cause) leading the technical copy.
+    static DatabaseError mapped(Kind kind, const QString& engineMessage, int code, const QString& technical = {});
     DatabaseError(const QString& message, int code, Kind kind = Kind::Other, QString technical = {})
         : Error(message), m_code(code), m_kind(kind), m_technical(std::move(technical)) {}
     int code() const { return m_code; }
@@ -78,6 +84,11 @@ public:
     virtual void exec(const QString& sql) = 0;                                // throws DatabaseError
     virtual bool inTransaction() const = 0;
     virtual qint64 changes() const = 0;  // rows the last finished write changed
+    // Inside a transaction: takes a lock held until it ends, which every instance of the module that
+    // writes new records to `table` (SCHEMA.TABLE) takes first, so that two of them never choose a
+    // record's code at once (the embedded engine's write lock on the table's file; an advisory lock
+    // on the server). Waits as long as the engine bounds a lock wait; throws a Busy error then.
+    virtual void lockWriters(const QString& table) = 0;
 
     // The dialect's output side: how this engine writes the translated statements.
     virtual std::shared_ptr<const DialectOutput> dialectOutput() = 0;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <cmath>
 
@@ -41,11 +42,18 @@ QString fromUtf8(const char* s) {
     return s ? QString::fromUtf8(s) : QString();
 }
 
-DatabaseError::Kind kindOf(const QByteArray& state) {
-    if (state == "23505") return DatabaseError::Kind::UniqueViolation;
-    // lock_not_available (lock_timeout), deadlock, serialization failure
-    if (state == "55P03" || state == "40P01" || state == "40001") return DatabaseError::Kind::Busy;
-    return DatabaseError::Kind::Other;
+// The kind of a failure, by its SQLSTATE (never by its wording, which follows the server's
+// language) or, without one, by the connection's state.
+DatabaseError::Kind kindOf(const QByteArray& state, PGconn* conn) {
+    using Kind = DatabaseError::Kind;
+    if (state == "23505") return Kind::UniqueViolation;
+    if (state == "55P03") return Kind::Busy;  // lock_not_available (lock_timeout)
+    if (state == "40P01" || state == "40001") return Kind::Conflict;  // deadlock, serialization failure
+    if (state == "57014") return Kind::Timeout;  // query_canceled (statement_timeout)
+    // connection exceptions, and the server ending the session (administrator, crash, shutdown)
+    if (state.startsWith("08") || state == "57P01" || state == "57P02" || state == "57P03") return Kind::ConnectionLost;
+    if (state.isEmpty() && conn && PQstatus(conn) == CONNECTION_BAD) return Kind::ConnectionLost;
+    return Kind::Other;
 }
 
 // The server's error: its primary message for the user (and the host's message lookup); the
@@ -64,7 +72,7 @@ DatabaseError errorOf(const PGresult* res, PGconn* conn) {
     }
     // Codes are numbers for the data layer: the SQLSTATE's five characters read in base 36.
     const int code = state.isEmpty() ? -1 : int(state.toLongLong(nullptr, 36) & 0x7FFFFFFF);
-    return DatabaseError(message, code, kindOf(state), technical.join(QLatin1Char('\n')));
+    return DatabaseError::mapped(kindOf(state, conn), message, code, technical.join(QLatin1Char('\n')));
 }
 
 
@@ -139,8 +147,54 @@ Numeric numericKind(const char* s, int n, qint64* out) {
     return ok ? Numeric::Integer : Numeric::Digits;
 }
 
+// A decimal's value as (sign, significant digits, place of the point), whatever its spelling:
+// "12.50", "1.25e1" and "12.5" give the same key.
+QByteArray decimalKey(const char* s, int n) {
+    bool negative = false;
+    int i = 0;
+    if (i < n && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    QByteArray digits;
+    int point = 0;  // digits before the decimal point
+    bool seenPoint = false;
+    for (; i < n && s[i] != 'e' && s[i] != 'E'; ++i) {
+        if (s[i] == '.') {
+            seenPoint = true;
+            continue;
+        }
+        if (s[i] < '0' || s[i] > '9') return {};
+        if (digits.isEmpty() && s[i] == '0') {
+            if (seenPoint) --point;  // a leading zero after the point moves it
+            continue;
+        }
+        digits += s[i];
+        if (!seenPoint) ++point;
+    }
+    if (i < n) point += QByteArray::fromRawData(s + i + 1, n - i - 1).toInt();
+    while (digits.endsWith('0')) digits.chop(1);
+    if (digits.isEmpty()) return "0";
+    return (negative ? "-" : "+") + digits + 'e' + QByteArray::number(point);
+}
+
+// Whether a double holds the decimal exactly as written (its shortest spelling is the same number).
+bool doubleHolds(const char* s, int n, double d) {
+    const QByteArray shortest = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+    return decimalKey(shortest.constData(), int(shortest.size())) == decimalKey(s, n);
+}
+
+// NaN and the infinities of a numeric column: no value of the module holds them.
+void refuseSpecialNumeric(const PGresult* res, int row, int col) {
+    if (PQftype(res, col) != kNumeric || PQgetisnull(res, row, col)) return;
+    const char* s = PQgetvalue(res, row, col);
+    const char c = s[0] == '-' || s[0] == '+' ? s[1] : s[0];
+    if (c == 'N' || c == 'I')
+        throw DatabaseError(QStringLiteral("Column %1 holds %2, a value that cannot be shown or saved as a number")
+                                .arg(QString::fromUtf8(PQfname(res, col)), QString::fromUtf8(s)),
+                            -1);
+}
+
 // Reads one value of a result as the row store keeps values and hands it to `to`: the one place
-// that knows the server's text form of each type.
+// that knows the server's text form of each type. A numeric value that a double holds exactly is
+// read as one; any other (more digits than a double has) stays its exact decimal text.
 template <typename To>
 void readValue(const PGresult* res, int row, int col, To& to) {
     if (PQgetisnull(res, row, col)) return to.null();
@@ -166,8 +220,11 @@ void readValue(const PGresult* res, int row, int col, To& to) {
                     while (digits < n && s[digits] != '.') ++digits;
                     return to.text(s, digits, false);
                 }
-                case Numeric::Real:
-                    return to.real(QByteArray::fromRawData(s, n).toDouble());
+                case Numeric::Real: {
+                    const double d = QByteArray::fromRawData(s, n).toDouble();
+                    if (PQftype(res, col) == kNumeric && !doubleHolds(s, n, d)) return to.text(s, n, false);
+                    return to.real(d);
+                }
             }
             return to.null();
         }
@@ -179,6 +236,7 @@ void readValue(const PGresult* res, int row, int col, To& to) {
             return;
         }
         default:
+            if (n == 0) return to.null();  // Oracle has no empty text: '' is NULL to the module
             return to.text(s, n, true);
     }
 }
@@ -312,17 +370,63 @@ struct PgSession {
     static constexpr size_t kCacheCapacity = 200;
 
     bool wasReset = false;  // PQreset: a new server session, without the module's settings
+    // The settings were last made inside a transaction, whose rollback undoes them.
+    bool settingsAtRisk = false;
+    // The reported settings (DateStyle, client_encoding) the session had before: when one differs
+    // from the module's, its report tells without a round trip whether a rollback undid them.
+    bool reportTells = false;
+    bool settingUp = false;
 
     PGconn* handle() {
         if (!conn)
             throw Error(
                 QStringLiteral("Database %1 is not connected: the host has not handed over its connection").arg(name));
-        if (wasReset) {
-            wasReset = false;
-            PQsetClientEncoding(conn, "UTF8");
-            for (const auto& [setting, value] : settings()) rows("SELECT set_config($1, $2, false)", {setting, value});
-        }
+        if (!settingUp && (wasReset || settingsAtRisk)) keepSettings();
         return conn;
+    }
+
+    // The settings the module relies on hold before its next statement: made again after PQreset,
+    // and after the host rolled back the transaction they were made in. The server reports
+    // DateStyle and client_encoding on every change, so a rollback that undid them is seen without
+    // asking; only when the session already had the module's values is the server asked, once the
+    // transaction has ended.
+    void keepSettings() {
+        const PGTransactionStatusType tx = PQtransactionStatus(conn);
+        if (tx == PQTRANS_INERROR || tx == PQTRANS_ACTIVE) return;  // refused now; tried at the next statement
+        bool undone = wasReset;
+        if (!undone) {
+            const QByteArray dateStyle = PQparameterStatus(conn, "DateStyle");
+            const QByteArray encoding = PQparameterStatus(conn, "client_encoding");
+            undone = dateStyle != "ISO, YMD" || encoding != "UTF8";
+            if (!undone) {
+                if (reportTells) {
+                    // Still the module's: no rollback since; once outside a transaction they are safe.
+                    if (tx == PQTRANS_IDLE) settingsAtRisk = false;
+                    return;
+                }
+                if (tx != PQTRANS_IDLE) return;  // the transaction they were made in may still be open
+                undone = true;                   // ended: made again once, outside any transaction
+            }
+        }
+        settingUp = true;
+        auto done = qScopeGuard([this] { settingUp = false; });
+        wasReset = false;
+        if (qstrcmp(PQparameterStatus(conn, "client_encoding"), "UTF8") != 0) PQsetClientEncoding(conn, "UTF8");
+        makeSettings();
+        settingsAtRisk = PQtransactionStatus(conn) == PQTRANS_INTRANS;
+    }
+
+    // Every setting of the module in one statement.
+    void makeSettings() {
+        QByteArray sql = "SELECT ";
+        QList<QByteArray> params;
+        for (const auto& [setting, value] : settings()) {
+            if (!params.isEmpty()) sql += ", ";
+            sql += "set_config($" + QByteArray::number(params.size() + 1) + ", $" +
+                   QByteArray::number(params.size() + 2) + ", false)";
+            params << setting << value;
+        }
+        rows(sql.constData(), params);
     }
 
     // The settings the module's statements rely on, each restored when the module lets go.
@@ -378,20 +482,25 @@ struct PgSession {
         if (inside) command("SAVEPOINT orvex_statement");
         PGresult* r = run(c);
         const ExecStatusType st = PQresultStatus(r);
-        const bool ok = st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK;
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
+            // The statement's own failure is what the user reads, whatever the rollback says.
+            DatabaseError e = errorOf(r, c);
+            PQclear(r);
+            if (inside) {
+                try {
+                    command("ROLLBACK TO SAVEPOINT orvex_statement; RELEASE SAVEPOINT orvex_statement");
+                } catch (...) {
+                }
+            }
+            throw e;
+        }
         if (inside) {
             try {
-                command(ok ? "RELEASE SAVEPOINT orvex_statement"
-                           : "ROLLBACK TO SAVEPOINT orvex_statement; RELEASE SAVEPOINT orvex_statement");
+                command("RELEASE SAVEPOINT orvex_statement");
             } catch (...) {
                 PQclear(r);
                 throw;
             }
-        }
-        if (!ok) {
-            DatabaseError e = errorOf(r, c);
-            PQclear(r);
-            throw e;
         }
         return r;
     }
@@ -519,11 +628,13 @@ public:
     }
     QVariant value(int c) const override {
         if (!m_result || m_row < 0 || m_row >= PQntuples(m_result)) return {};
+        refuseSpecialNumeric(m_result, m_row, c);
         ToVariant v;
         readValue(m_result, m_row, c, v);
         return v.value;
     }
     void encodeRow(RowBuilder& out, int columns, const std::vector<bool>* dateColumns) const override {
+        for (int c = 0; c < columns; ++c) refuseSpecialNumeric(m_result, m_row, c);  // before a part is encoded
         for (int c = 0; c < columns; ++c) {
             ToRow to{out, dateColumns && (*dateColumns)[size_t(c)]};
             readValue(m_result, m_row, c, to);
@@ -620,11 +731,22 @@ void PostgresEngine::adopt(void* connection, std::function<void()> gone) {
         throw Error(QStringLiteral("Database %1: the connection does not take UTF-8 text: %2")
                         .arg(m_name, fromUtf8(PQerrorMessage(conn)).trimmed()));
     try {
+        session->settingUp = true;
+        QByteArray sql = "SELECT ";
+        QList<QByteArray> names;
         for (const auto& [setting, value] : PgSession::settings()) {
-            const QString before = session->rows("SELECT current_setting($1)", {setting}).value(0).value(0);
-            session->restore << qMakePair(QString::fromLatin1(setting), before);
-            session->rows("SELECT set_config($1, $2, false)", {setting, value});
+            if (!names.isEmpty()) sql += ", ";
+            sql += "current_setting($" + QByteArray::number(names.size() + 1) + ")";
+            names << setting;
         }
+        const QStringList before = session->rows(sql.constData(), names).value(0);
+        for (int i = 0; i < names.size(); ++i)
+            session->restore << qMakePair(QString::fromLatin1(names[i]), before.value(i));
+        session->reportTells = before.value(names.indexOf("DateStyle")) != QLatin1String("ISO, YMD") ||
+                               session->previousEncoding != "UTF8";
+        session->makeSettings();
+        session->settingsAtRisk = PQtransactionStatus(conn) == PQTRANS_INTRANS;
+        session->settingUp = false;
     } catch (...) {
         for (const auto& [setting, before] : session->restore) {
             try {
@@ -747,6 +869,23 @@ bool PostgresEngine::inTransaction() const {
     if (!connected()) return false;
     const PGTransactionStatusType st = PQtransactionStatus(m_session->conn);
     return st == PQTRANS_INTRANS || st == PQTRANS_INERROR;
+}
+
+// A transaction-scoped advisory lock whose key is the table's name: the module's own class of
+// keys ("ORVX") and an FNV-1a hash of the lower-case name. Waits at most lock_timeout.
+void PostgresEngine::lockWriters(const QString& table) {
+    if (!inTransaction()) throw Error(QStringLiteral("Database %1: a lock on writers needs a transaction").arg(m_name));
+    quint32 hash = 2166136261u;
+    for (const char c : table.trimmed().toLower().toUtf8()) {
+        hash ^= quint8(c);
+        hash *= 16777619u;
+    }
+    const QByteArray key = QByteArray::number(qint32(hash));
+    const char* values[] = {key.constData()};
+    PQclear(m_session->guarded([&](PGconn* c) {
+        return PQexecParams(c, "SELECT pg_advisory_xact_lock(1330796632, $1::integer)", 1, nullptr, values, nullptr,
+                            nullptr, 0);
+    }));
 }
 
 qint64 PostgresEngine::changes() const {

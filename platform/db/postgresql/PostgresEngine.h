@@ -32,6 +32,7 @@ public:
     void exec(const QString& sql) override;
     bool inTransaction() const override;
     qint64 changes() const override;
+    void lockWriters(const QString& table) override;
 
     std::shared_ptr<const DialectOutput> dialectOutput() override;
     bool nullsFirstAscending() const override { return false; }

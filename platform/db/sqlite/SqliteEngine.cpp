@@ -20,7 +20,7 @@ DatabaseError::Kind kindOf(int extended) {
 [[noreturn]] void fail(sqlite3* db, int rc) {
     const QString msg = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
     const int extended = db ? sqlite3_extended_errcode(db) : rc;
-    throw DatabaseError(msg, extended, kindOf(extended));
+    throw DatabaseError::mapped(kindOf(extended), msg, extended);
 }
 
 // Whether the connection has a SQL function of this name, whatever its arguments: preparing a call
@@ -78,7 +78,7 @@ public:
         const QString msg = QString::fromUtf8(sqlite3_errmsg(m_db));
         const int extended = sqlite3_extended_errcode(m_db);
         sqlite3_reset(m_st);
-        throw DatabaseError(msg, extended, kindOf(extended));
+        throw DatabaseError::mapped(kindOf(extended), msg, extended);
     }
     void reset() override { sqlite3_reset(m_st); }
     int columnCount() const override { return sqlite3_column_count(m_st); }
@@ -97,6 +97,10 @@ public:
                     out.putReal(sqlite3_value_double(v));
                     break;
                 case SQLITE_TEXT:
+                    if (sqlite3_value_bytes(v) == 0) {  // Oracle has no empty text: '' is NULL
+                        out.putNull();
+                        break;
+                    }
                     out.putText(sqlite3_value_text(v), sqlite3_value_bytes(v),
                                 dateColumns && (*dateColumns)[size_t(c)]);
                     break;
@@ -214,12 +218,26 @@ void SqliteEngine::exec(const QString& sql) {
         const QString msg = err ? QString::fromUtf8(err) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_free(err);
         const int extended = sqlite3_extended_errcode(db);
-        throw DatabaseError(msg, extended, kindOf(extended));
+        throw DatabaseError::mapped(kindOf(extended), msg, extended);
     }
 }
 
 bool SqliteEngine::inTransaction() const {
     return m_db && !sqlite3_get_autocommit(m_db);
+}
+
+// A write that changes nothing still takes the write lock on the table's database file, which
+// SQLite holds to the end of the transaction and grants to one connection at a time.
+void SqliteEngine::lockWriters(const QString& table) {
+    if (!inTransaction()) throw Error(QStringLiteral("Database %1: a lock on writers needs a transaction").arg(m_name));
+    QStringList parts;
+    for (QString part : table.split(QLatin1Char('.'))) {
+        part = part.trimmed();
+        if (part.startsWith(QLatin1Char('"')) && part.endsWith(QLatin1Char('"')) && part.size() > 1)
+            part = part.mid(1, part.size() - 2).replace(QLatin1String("\"\""), QLatin1String("\""));
+        parts << QLatin1Char('"') + part.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    }
+    exec(QStringLiteral("DELETE FROM ") + parts.join(QLatin1Char('.')) + QStringLiteral(" WHERE 0"));
 }
 
 qint64 SqliteEngine::changes() const {
