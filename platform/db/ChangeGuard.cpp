@@ -63,8 +63,13 @@ QStringList guardedStatement(const QStringList& statement, const std::vector<Wri
     if (where == toks.size()) return statement;
     QString text = joinTokens(toks, 0, where) + QStringLiteral(" WHERE (") + joinTokens(toks, where + 1, toks.size()) +
                    QLatin1Char(')');
-    for (const WrittenColumn& c : columns)
-        text += QStringLiteral(" AND DECODE(%1, :OLD_%2, 1, 0) = 1").arg(c.column, c.param);
+    for (const WrittenColumn& c : columns) {
+        if (c.text)  // LENGTH of '' is NULL in Oracle's rules: '' written by others equals NULL read
+            text += QStringLiteral(" AND (DECODE(%1, :OLD_%2, 1, 0) = 1 OR (:OLD_%2 IS NULL AND NVL(LENGTH(%1), 0) = 0))")
+                        .arg(c.column, c.param);
+        else
+            text += QStringLiteral(" AND DECODE(%1, :OLD_%2, 1, 0) = 1").arg(c.column, c.param);
+    }
     return {text};
 }
 

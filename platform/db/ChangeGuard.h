@@ -11,6 +11,7 @@ namespace orvex::db {
 struct WrittenColumn {
     QString column;  // as the modify statement names it
     QString param;   // the parameter (a field name) whose value it takes
+    bool text = false;  // a text column: '' and NULL are one value, as in Oracle
 };
 
 // The columns "SET COL = :PARAM, ..." of a modify statement writes from a parameter each.

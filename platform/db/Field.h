@@ -17,6 +17,8 @@ public:
     const QString& fieldName() const { return m_name; }
     FieldType dataType() const { return m_type; }
     int size() const { return m_size; }  // declared width of a text column, 0 when not given
+    // Decimals a number column declares (NUMBER(p,s): s); -1 when it declares none.
+    int scale() const { return m_scale; }
     int index() const { return m_index; }
     bool isBlob() const { return m_type == FieldType::Blob || m_type == FieldType::Memo; }
 
@@ -56,6 +58,7 @@ private:
     int m_size;
     int m_index;
     bool m_byValue = false;  // an expression's column, typed by its first row's value
+    int m_scale = -1;
     QString m_label;
     bool m_visible = true;
 };

@@ -16,4 +16,14 @@ QDateTime wallClockNow();
 
 bool isNull(const QVariant& v);
 
+// A number rounded to `scale` decimals as a database column of that scale stores it: half away
+// from zero, on its decimal spelling (1.005 gives 1.01, as typed), never through binary halves. A
+// double gives a double, a decimal text (a value more exact than a double) its rounded text; any
+// other value, or a negative scale, is returned as it is.
+QVariant roundToScale(const QVariant& v, int scale);
+// A value spelt so that two values are the same text exactly when they are the same value to the
+// database: a double by its shortest exact spelling (never rounded to fewer digits), NULL and
+// empty text alike.
+QString exactText(const QVariant& v);
+
 }  // namespace orvex::db

@@ -67,6 +67,7 @@ QVariant columnValue(sqlite3_stmt* stmt, int column) {
         case SQLITE_FLOAT:
             return QVariant(sqlite3_column_double(stmt, column));
         case SQLITE_TEXT:
+            if (sqlite3_column_bytes(stmt, column) == 0) return {};  // Oracle has no empty text: '' is NULL
             return QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
                                               sqlite3_column_bytes(stmt, column)));
         case SQLITE_BLOB:
