@@ -262,21 +262,107 @@ TEST_F(PostgresEngineTest, ASaveBlockedByAnotherUsersTransactionGivesUpWithinIts
     PGconn* other = PQconnectdb(pg->conninfo().toUtf8().constData());
     ASSERT_EQ(PQstatus(other), CONNECTION_OK);
     PQclear(PQexec(other, "BEGIN; UPDATE orvex_pdv.forma_pagamento SET descricao = 'B' WHERE id_forma_pagamento = 4"));
-    QElapsedTimer t;
-    t.start();
     try {
         run("UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'A' WHERE ID_FORMA_PAGAMENTO = 4");
         FAIL() << "the row is locked";
     } catch (const DatabaseError& e) {
+        // Known by its SQLSTATE, whatever the server's language; worded by the module in the
+        // session's, with the server's own text first in the technical copy.
         EXPECT_EQ(e.kind(), DatabaseError::Kind::Busy);
-        EXPECT_EQ(rows("SELECT ORVEX.PKG_ERRO.MENSAGEM_ERRO(:M) FROM DUAL", {{"M", e.message()}}),
-                  QString::fromUtf8("O banco de dados está ocupado por outro usuário. Tente novamente."));
+        EXPECT_EQ(e.message(), QString::fromUtf8("O banco de dados está ocupado por outro usuário. Tente novamente."));
+        EXPECT_TRUE(e.technical().contains("SQLSTATE: 55P03")) << e.technical().toStdString();
+        EXPECT_EQ(rows("SELECT ORVEX.PKG_ERRO.MENSAGEM_ERRO(:M) FROM DUAL", {{"M", e.message()}}), e.message());
     }
-    EXPECT_LT(t.elapsed(), 8000);
-    EXPECT_GE(t.elapsed(), 4000);
     PQclear(PQexec(other, "ROLLBACK"));
     PQfinish(other);
     EXPECT_EQ(rows("SELECT DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = 4"), "OUTROS");
+}
+
+// The host rolls back the transaction it had open when it handed the connection over (or a later
+// one): the module's settings are found undone and made again before its next statement, so a lock
+// wait stays bounded. With a DateStyle of the host's own the server's report tells at no cost; with
+// the module's own DateStyle already set the module asks once the transaction has ended.
+TEST_F(PostgresEngineTest, SettingsHoldAfterTheHostRollsBackTheTransactionTheyWereMadeIn) {
+    PGconn* host = pg->handle();
+    for (const char* hostDateStyle : {"SQL, DMY", "ISO, YMD"}) {
+        SCOPED_TRACE(hostDateStyle);
+        db.close();
+        pg->exec(QStringLiteral("SET DateStyle = '%1'; SET lock_timeout = 0").arg(QLatin1String(hostDateStyle)));
+        pg->exec("BEGIN");
+        db.attachHandle(QStringLiteral("postgresql"), host);
+        EXPECT_EQ(setting(host, "lock_timeout"), "5s");
+        pg->exec("ROLLBACK");
+        EXPECT_EQ(setting(host, "lock_timeout"), "0");  // undone with the host's transaction
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = 4"), "1");
+        EXPECT_EQ(setting(host, "lock_timeout"), "5s");
+        EXPECT_EQ(setting(host, "DateStyle"), "ISO, YMD");
+        // A later transaction of the host's, rolled back after a module statement in it.
+        pg->exec("BEGIN");
+        pg->exec("SET lock_timeout = 0");
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = 4"), "1");
+        pg->exec("ROLLBACK");
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = 4"), "1");
+        EXPECT_EQ(setting(host, "lock_timeout"), "5s");
+    }
+}
+
+// The module's code choice is serialized by a lock every saving module takes on the table's name:
+// a second connection's lock waits (bounded) while the first holds it, and is granted once it ends.
+TEST_F(PostgresEngineTest, WritersOfOneTableTakeTheirCodesOneAtATime) {
+    PGconn* own = PQconnectdb(pg->conninfo().toUtf8().constData());
+    ASSERT_EQ(PQstatus(own), CONNECTION_OK);
+    Database other;
+    other.setDatabaseName(QStringLiteral("host_b"));
+    other.attachHandle(QStringLiteral("postgresql"), own);
+    {
+        Transaction a(db);
+        db.engine().lockWriters(QStringLiteral("ORVEX_PDV.FORMA_PAGAMENTO"));
+        EXPECT_EQ(pg->rows("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted"), "1");
+        Transaction b(other);
+        PQclear(PQexec(own, "SET LOCAL lock_timeout = '50ms'"));  // the wait shortened for the test
+        try {
+            other.engine().lockWriters(QStringLiteral("orvex_pdv.forma_pagamento"));
+            FAIL() << "the first connection holds the lock";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.kind(), DatabaseError::Kind::Busy);
+        }
+        // Another table's writers are not held up.
+        EXPECT_NO_THROW(other.engine().lockWriters(QStringLiteral("ORVEX_PDV.OPERADORA_CARTAO")));
+        b.rollback();
+        a.commit();
+    }
+    Transaction b(other);
+    EXPECT_NO_THROW(other.engine().lockWriters(QStringLiteral("ORVEX_PDV.FORMA_PAGAMENTO")));
+    b.rollback();
+    other.close();
+    PQfinish(own);
+}
+
+// The server ends the session: the user reads the module's words in the session's language, and
+// the server's own reason stays first in the technical copy (never a later rollback's text).
+TEST_F(PostgresEngineTest, ALostConnectionIsToldInTheSessionsLanguageWithItsFirstCause) {
+    PGconn* own = PQconnectdb(pg->conninfo().toUtf8().constData());
+    ASSERT_EQ(PQstatus(own), CONNECTION_OK);
+    Database other;
+    other.setDatabaseName(QStringLiteral("host_b"));
+    other.attachHandle(QStringLiteral("postgresql"), own);
+    PQclear(PQexec(own, "BEGIN"));  // inside the host's transaction: the rollback to the savepoint fails too
+    const QString pid = PgTestDatabase::staticRows(own, "SELECT pg_backend_pid()");
+    pg->exec("SELECT pg_terminate_backend(" + pid + ")");
+    Query q;
+    q.setDatabaseName(QStringLiteral("host_b"));
+    q.setSql({QStringLiteral("SELECT COUNT(*) FROM ORVEX_PDV.FORMA_PAGAMENTO")});
+    try {
+        q.open();
+        FAIL() << "the session was ended";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.kind(), DatabaseError::Kind::ConnectionLost);
+        EXPECT_TRUE(e.message().startsWith(QString::fromUtf8("A conexão com o banco de dados foi perdida")))
+            << e.message().toStdString();
+        EXPECT_FALSE(e.technical().isEmpty());
+    }
+    other.close();
+    PQfinish(own);
 }
 
 }  // namespace

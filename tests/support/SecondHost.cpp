@@ -2,8 +2,10 @@
 // process and connection, the built module loaded with dlopen, its windows driven by objectName.
 // The engine is the test run's (ORVEX_TEST_ENGINE); DATABASE is the embedded database's folder or
 // the server database's connection string.
-// It takes one command a line on standard input and answers one line: "done <ms> <text>", where
-// <text> is the message the command met (a message box or the error dialog), if any.
+// It takes one command a line on standard input and answers one line: "done <ms> <waits> <text>",
+// where <waits> is how often the command waited for another connection's lock (the embedded
+// engine's busy handler; 0 on the server, whose waits the test sees itself) and <text> the message
+// the command met (a message box or the error dialog), if any.
 //   orvex_second_host MODULE DATABASE
 // Commands (codes are CODIGO_FORMA_PAGAMENTO):
 //   show ROW          scrolls the list to that row (reads it that far)
@@ -33,6 +35,8 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+
+#include <sqlite3.h>
 
 #include "include/forma_pagamento_pdv.h"
 #include "tests/support/ModalHelper.h"
@@ -103,9 +107,22 @@ QString answering(const std::function<void()>& act, const char* answer = "OK") {
     return met;
 }
 
+// Calls of the embedded engine's busy handler: each one is a wait for another connection's lock.
+int g_waits = 0;
+int countingBusyHandler(void*, int tries) {
+    ++g_waits;
+    if (tries >= 1000) return 0;  // about 5 s, as the host's busy time-out
+    sqlite3_sleep(5);
+    return 1;
+}
+
 void reply(qint64 ms, const QString& text) {
-    std::printf("done %lld %s\n", static_cast<long long>(ms), text.simplified().toUtf8().constData());
+    // The module lets go of a half-read list once control is back in the event loop: the command
+    // ends there, as it does for a host between two clicks.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    std::printf("done %lld %d %s\n", static_cast<long long>(ms), g_waits, text.simplified().toUtf8().constData());
     std::fflush(stdout);
+    g_waits = 0;
 }
 
 void run(const QString& line) {
@@ -204,6 +221,7 @@ int main(int argc, char** argv) {
     const QString engine = TestHostDatabase::engine();
     const QByteArray engineName = engine.toUtf8();
     void* db = TestHostDatabase::connect(engine, QString::fromLocal8Bit(argv[2]));
+    if (engine != QLatin1String("postgresql")) sqlite3_busy_handler(static_cast<sqlite3*>(db), countingBusyHandler, nullptr);
     HostDatabase handle{sizeof(HostDatabase), engineName.constData(), db};
     dbSync(0, &handle, "LANGUAGE=1");
     open(0, false);
