@@ -90,6 +90,14 @@ public:
         }
         return text;
     }
+    // The list's row of a record, by its code (a new record takes its place where the list puts it).
+    int rowOf(qint64 code) {
+        orvex::db::Query* t = list()->MainTable;
+        for (t->first(); !t->eof(); t->next())
+            if (t->fieldByName("CODIGO_FORMA_PAGAMENTO").asInteger() == code) return t->recNo();
+        ADD_FAILURE() << "no record " << code;
+        return 0;
+    }
     // Opens the editor (record `row` of the list, or a new one), writes the description and Grava.
     // Returns the error the save met ("" when saved); a refused editor is left without saving.
     QString save(int row, const QString& descricao) {
@@ -104,8 +112,10 @@ public:
                 t->fieldByName("CODIGO_HISTORICO_BANCARIO").setAsInteger(203);
                 t->fieldByName("CODIGO_FORMA_PGTO_SEFAZ").setAsString("17");
             }
-            onNextModal([&](QWidget*) { met = closeError(); }, ed());
+            // The error dialog, if the save meets one; the watch ends with the click either way.
+            auto watch = onNextModal([&](QWidget*) { met = closeError(); }, ed());
             ed()->B_Grava->click();
+            *watch = true;
             if (ed()->isVisible()) {
                 onNextModal([](QWidget* box) { clickButton(box, "No"); }, ed());
                 ed()->B_Sair->click();
@@ -121,12 +131,14 @@ public:
     }
     QString remove(int row) {
         QString met;
+        std::shared_ptr<bool> watch;  // the error dialog, if the delete meets one
         onNextModal([&](QWidget* box) {
-            onNextModal([&](QWidget*) { met = closeError(); }, box);
+            watch = onNextModal([&](QWidget*) { met = closeError(); }, box);
             clickButton(box, "Yes");
         });
         list()->MainTable->setRecNo(row);
         list()->B_Exclui->click();
+        if (watch) *watch = true;
         return met;
     }
 };
@@ -138,14 +150,14 @@ TEST_F(HostTransactionTest, ARefusalKeepsTheHostsWorkAndASuccessCommitsIt) {
         std::function<QString(HostTransactionTest&)> run;
         bool refused;
     };
-    // Rows of the list: record 7 at row 6, the undeletable 8 at row 7, 9 at row 8.
+    // Record 8 is the one the database never deletes.
     const Case cases[] = {
-        {"altered, refused", [](HostTransactionTest& t) { return t.save(6, "RECUSA"); }, true},
+        {"altered, refused", [](HostTransactionTest& t) { return t.save(t.rowOf(7), "RECUSA"); }, true},
         {"new, refused", [](HostTransactionTest& t) { return t.save(-1, "NOVA RECUSA"); }, true},
-        {"deleted, refused", [](HostTransactionTest& t) { return t.remove(7); }, true},
-        {"altered", [](HostTransactionTest& t) { return t.save(6, "ALTERADA"); }, false},
+        {"deleted, refused", [](HostTransactionTest& t) { return t.remove(t.rowOf(8)); }, true},
+        {"altered", [](HostTransactionTest& t) { return t.save(t.rowOf(7), "ALTERADA"); }, false},
         {"new", [](HostTransactionTest& t) { return t.save(-1, "NOVA"); }, false},
-        {"deleted", [](HostTransactionTest& t) { return t.remove(8); }, false},
+        {"deleted", [](HostTransactionTest& t) { return t.remove(t.rowOf(9)); }, false},
     };
     QString expected = descriptions();
     for (const Case& c : cases) {
@@ -189,8 +201,9 @@ TEST_F(HostTransactionTest, AListWhoseReadingFailedReadsAgainAtTheNextCommand) {
         SCOPED_TRACE(byKey ? "a key on the list" : "a title click");
         hostExec("ALTER TABLE ORVEX_PDV.FORMA_PAGAMENTO RENAME COLUMN DESCRICAO TO DESCRICAO_FORA");
         QString met;
-        onNextModal([&](QWidget*) { met = closeError(); });
+        auto watch = onNextModal([&](QWidget*) { met = closeError(); });
         emit header->sectionClicked(1);
+        *watch = true;
         EXPECT_FALSE(met.isEmpty()) << "the failure is told";
         EXPECT_FALSE(list()->MainTable->active());
         hostExec("ALTER TABLE ORVEX_PDV.FORMA_PAGAMENTO RENAME COLUMN DESCRICAO_FORA TO DESCRICAO");

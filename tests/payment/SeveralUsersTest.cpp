@@ -3,7 +3,7 @@
 // overwritten without a word, and two new records never get the same code.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <sqlite3.h>
 #include <QTest>
 
 #include "framework/U_Erro.h"
@@ -17,6 +17,16 @@
 
 namespace {
 
+// The other user's waits for this host's locks, counted by its busy handler (embedded engine); on
+// the server its statement would wait for the lock time-out and fail.
+int g_waits = 0;
+int countingBusyHandler(void*, int tries) {
+    ++g_waits;
+    if (tries >= 1000) return 0;
+    sqlite3_sleep(5);
+    return 1;
+}
+
 class SeveralUsersTest : public ModuleFixture {
 public:
     void* other = nullptr;  // the other user's host: a connection of its own
@@ -24,6 +34,7 @@ public:
     void SetUp() override {
         ModuleFixture::SetUp();
         other = hostDb->connect();
+        if (!onServer()) sqlite3_busy_handler(static_cast<sqlite3*>(other), countingBusyHandler, nullptr);
         module::openRegister(0, false);
     }
     void TearDown() override {
@@ -32,13 +43,12 @@ public:
     }
     TF_FormaPagamentoPDV* list() { return F_FormaPagamentoPDV; }
     TF_FormaPagamentoPDVDetalhe* ed() { return F_FormaPagamentoPDVDetalhe; }
-    // The other user's save, as its host would run it; how long it waited.
-    qint64 otherSaves(const QString& sql) {
+    // The other user's save, as its host would run it; how often it waited for a lock.
+    int otherSaves(const QString& sql) {
         QCoreApplication::sendPostedEvents();  // this host is back in its event loop between commands
-        QElapsedTimer t;
-        t.start();
+        g_waits = 0;
         TestHostDatabase::exec(hostDb->engineName(), other, "BEGIN; " + sql + "; COMMIT;");
-        return t.elapsed();
+        return g_waits;
     }
     QString stored(const QString& where) {
         return hostRows("SELECT CODIGO_FORMA_PAGAMENTO, DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE " + where);
@@ -73,14 +83,14 @@ TEST_F(SeveralUsersTest, AListShownHereNeverHoldsTheOtherUsersSave) {
     table->close();
     table->open();
     table->setRecNo(3000);
-    EXPECT_LT(otherSaves("UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'OUTRO' WHERE ID_FORMA_PAGAMENTO = 5000"),
-              1000);
+    EXPECT_EQ(otherSaves("UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'OUTRO' WHERE ID_FORMA_PAGAMENTO = 5000"),
+              0);
     list()->cxGrdFormaPgto->OnTitleClick(1);  // by description: no index gives that order
     table->setRecNo(15000);
-    EXPECT_LT(otherSaves("DELETE FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = 5001"), 1000);
+    EXPECT_EQ(otherSaves("DELETE FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = 5001"), 0);
     EXPECT_EQ(table->fieldByName("DESCRICAO").asString().left(6), "FORMA ");
     table->last();
-    EXPECT_LT(otherSaves("DELETE FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = 5002"), 1000);
+    EXPECT_EQ(otherSaves("DELETE FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = 5002"), 0);
 }
 
 // Both users alter record 7. The other saves first: this user's Grava changes nothing and says so,
