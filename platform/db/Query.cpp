@@ -349,7 +349,8 @@ void Query::buildFields(const EngineStatement& stmt) {
         const QString name = stmt.columnName(i);
         FieldType type = FieldType::String;
         int size = 0;
-        const bool declared = typeFromDecl(stmt.columnDeclType(i), &type, &size);
+        const QString decl = stmt.columnDeclType(i);
+        const bool declared = typeFromDecl(decl, &type, &size);
         std::unique_ptr<Field> f;
         for (auto& old : m_fields)
             if (old && old->m_name.compare(name, Qt::CaseInsensitive) == 0) f = std::move(old);
@@ -359,6 +360,7 @@ void Query::buildFields(const EngineStatement& stmt) {
         f->m_size = declared ? size : -1;  // -1: decided by the first row
         f->m_byValue = false;
         f->m_index = i;
+        f->m_scale = Field::scaleOfDecl(decl);
         fields.push_back(std::move(f));
     }
     for (auto& old : m_fields)
