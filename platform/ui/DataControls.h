@@ -62,8 +62,11 @@ protected:
 
 private:
     // A number field takes only what a number can hold as it is typed: digits and a leading
-    // minus, and for decimals the locale's separators.
+    // minus, and for decimals one decimal point and at most the field's decimals.
     void followFieldType(const db::Field* f);
+    // Decimals a decimal field takes as typed: its declared scale, or fewer when fewer are shown;
+    // -1 when neither is known.
+    int decimalsTaken(const db::Field* f) const;
     void refuse(const QString& message);
     bool m_modified = false;
     bool m_refused = false;
@@ -77,7 +80,10 @@ protected:
 class DBNumberEdit : public DBEditBase {
 public:
     explicit DBNumberEdit(QWidget* parent = nullptr);
-    void setDecimals(int d) { decimalsShown = d; }
+    void setDecimals(int d) {
+        decimalsShown = d;
+        refresh();
+    }
 };
 
 // A multi-line edit on a field.
