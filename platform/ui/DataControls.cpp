@@ -227,7 +227,8 @@ void DBEditBase::writeBack() {
 
 void DBEditBase::refuse(const QString& message) {
     m_refused = true;
-    messageDlg(message, MsgType::Error, Btn::OK);
+    m_refusal = message;
+    if (!quietRefusal) messageDlg(message, MsgType::Error, Btn::OK);
     // Back into the edit once the focus has finished moving on.
     QTimer::singleShot(0, this, [this] {
         if (!isVisible() || !isEnabled()) return;

@@ -51,6 +51,9 @@ public:
     // The text left in the edit could not go into its field (a pasted or set text that is no
     // number): the user was told, and the edit keeps the text and the focus until it is right.
     bool refused() const { return m_refused; }
+    const QString& refusalMessage() const { return m_refusal; }
+    // While set, a refusal is kept without its message (a window being left asks first).
+    bool quietRefusal = false;
 
 protected:
     void focusOutEvent(QFocusEvent* e) override;
@@ -70,6 +73,7 @@ private:
     void refuse(const QString& message);
     bool m_modified = false;
     bool m_refused = false;
+    QString m_refusal;
     int m_validatorKind = -1;
 
 protected:

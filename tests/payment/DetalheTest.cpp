@@ -195,4 +195,48 @@ TEST_F(DetalheTest, LeavingARecordTheUserOnlyLookedAtAsksNothing) {
     EXPECT_EQ(alterado.texts.value(1), QString("Dados alterados. Deseja gravar o registro?"));
 }
 
+// A number the field refused does not trap the editor: leaving (Esc, Sair, the title bar's X)
+// asks whether to save; Cancel stays, Yes tells the refusal again and stays, No throws the typing
+// away and closes, and nothing is written.
+TEST_F(DetalheTest, ARefusedNumberStillLetsTheClerkLeave) {
+    list()->MainTable->setRecNo(6);  // code 7, a record of the user's own
+    const QString sql = "SELECT ID_ESPECIE_COBRANCA, DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO "
+                        "WHERE CODIGO_FORMA_PAGAMENTO = 7";
+    const QString antes = hostRows(sql);
+    const QString especie = list()->MainTable->fieldByName("ID_ESPECIE_COBRANCA").asString();
+    bool abertoAposCancel = false, abertoAposSim = false;
+    QWidget *focoAposRecusa = nullptr, *focoAposSim = nullptr;
+    const Step ok = DialogSequence::click("OK");
+    DialogSequence dialogs({[&](QWidget*) {
+                                auto* e = ed()->dbedtEspecieCobranca;
+                                e->setFocus();
+                                e->selectAll();
+                                QTest::keyClicks(e, "-");
+                                QTest::keyClick(e, Qt::Key_Tab);  // refused: the message, then the edit again
+                                QTest::qWaitFor([&] { return QApplication::focusWidget() == e; }, 2000);
+                                focoAposRecusa = QApplication::focusWidget();
+                                QTest::keyClick(e, Qt::Key_Escape);  // asks; Cancel
+                                abertoAposCancel = ed()->isVisible();
+                                ed()->B_Sair->click();  // asks; Yes: the refusal again, and it stays
+                                QTest::qWait(20);
+                                abertoAposSim = ed()->isVisible();
+                                focoAposSim = QApplication::focusWidget();
+                                ed()->close();  // the title bar's X; No
+                            },
+                            ok, DialogSequence::click("Cancel"), DialogSequence::click("Yes"), ok,
+                            DialogSequence::click("No")});
+    list()->B_Altera->click();
+    EXPECT_TRUE(dialogs.done());
+    const QString recusa = "'-' não é um número inteiro válido.", pergunta = "Dados alterados. Deseja gravar o registro?";
+    EXPECT_EQ(dialogs.texts.mid(1), QStringList({recusa, pergunta, pergunta, recusa, pergunta}));
+    EXPECT_EQ(focoAposRecusa, ed()->dbedtEspecieCobranca);
+    EXPECT_TRUE(abertoAposCancel);
+    EXPECT_TRUE(abertoAposSim);
+    EXPECT_EQ(focoAposSim, ed()->dbedtEspecieCobranca);
+    EXPECT_FALSE(ed()->isVisible());
+    EXPECT_EQ(ed()->dbedtEspecieCobranca->text(), especie);  // the typing thrown away
+    EXPECT_EQ(list()->MainTable->state(), orvex::db::DataSetState::Browse);
+    EXPECT_EQ(hostRows(sql), antes);
+}
+
 }  // namespace
