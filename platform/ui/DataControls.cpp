@@ -1,7 +1,9 @@
 #include "platform/ui/DataControls.h"
 
 #include <QButtonGroup>
+#include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QLocale>
 #include <QTimer>
@@ -350,6 +352,7 @@ void DBRadioGroup::setItems(const QStringList& captions, const QStringList& valu
         group->addButton(b, i);
         grid->addWidget(b, i % perColumn, i / perColumn);
         m_buttons << b;
+        b->installEventFilter(this);
         connect(b, &QRadioButton::toggled, this, [this, i](bool on) {
             if (!on || m_loading) return;
             Application::instance().guard([&] {
@@ -360,6 +363,21 @@ void DBRadioGroup::setItems(const QStringList& captions, const QStringList& valu
         });
     }
     refresh();
+}
+
+bool DBRadioGroup::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() != QEvent::KeyPress || itemIndex() >= 0) return QWidget::eventFilter(watched, e);
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Left && key != Qt::Key_Right)
+        return QWidget::eventFilter(watched, e);
+    // The toolkit moves the focus between the items but chooses only when one already is chosen:
+    // with none chosen yet, the item the arrow reaches is chosen here.
+    auto* from = qobject_cast<QRadioButton*>(watched);
+    if (!from || !m_buttons.contains(from)) return QWidget::eventFilter(watched, e);
+    static_cast<QObject*>(from)->event(e);
+    auto* to = qobject_cast<QRadioButton*>(QApplication::focusWidget());
+    if (to && to != from && m_buttons.contains(to) && to->isEnabled() && itemIndex() < 0) to->click();
+    return true;
 }
 
 int DBRadioGroup::itemIndex() const {

@@ -146,6 +146,10 @@ public:
     void setItemIndex(int index);
     std::function<void()> OnChange;  // after the chosen value went into the field
 
+protected:
+    // An arrow key chooses the item it reaches, also when none was chosen yet.
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     void refresh();
     QList<QRadioButton*> m_buttons;

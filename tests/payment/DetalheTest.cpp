@@ -239,4 +239,35 @@ TEST_F(DetalheTest, ARefusedNumberStillLetsTheClerkLeave) {
     EXPECT_EQ(hostRows(sql), antes);
 }
 
+// A new method's type with the keyboard: Tab into the radio group chooses nothing, an arrow key
+// chooses the item it reaches (as it does once a type is chosen): Voucher, then PIX.
+TEST_F(DetalheTest, ArrowKeysChooseAPaymentTypeWhenNoneIsChosenYet) {
+    int aposTab = -2;
+    QList<int> escolhidos;
+    QList<QWidget*> focos;
+    QStringList tipos;
+    DialogSequence novo({[&](QWidget*) {
+                             QWidget* grupo = ed()->dbrgTipoPgto;
+                             type(ed()->dbedtDescricao, "PIX");
+                             for (int i = 0; i < 4 && QApplication::focusWidget()->parentWidget() != grupo; ++i)
+                                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                             ASSERT_EQ(QApplication::focusWidget(), ed()->dbrgTipoPgto->button(1));  // Outros
+                             aposTab = ed()->dbrgTipoPgto->itemIndex();
+                             for (int vez = 0; vez < 2; ++vez) {
+                                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+                                 escolhidos << ed()->dbrgTipoPgto->itemIndex();
+                                 focos << QApplication::focusWidget();
+                                 tipos << list()->MainTable->fieldByName("TIPO_PAGAMENTO").asString();
+                             }
+                             ed()->B_Sair->click();
+                         },
+                         DialogSequence::click("No")});
+    list()->B_Novo->click();
+    EXPECT_TRUE(novo.done());
+    EXPECT_EQ(aposTab, -1);
+    EXPECT_EQ(escolhidos, QList<int>({3, 5}));  // Voucher, PIX
+    EXPECT_EQ(focos, QList<QWidget*>({ed()->dbrgTipoPgto->button(3), ed()->dbrgTipoPgto->button(5)}));
+    EXPECT_EQ(tipos, QStringList({"7", "9"}));
+}
+
 }  // namespace
