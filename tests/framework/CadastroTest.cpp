@@ -148,20 +148,28 @@ TEST_F(CadastroTest, NumbersAreShownAndReadInTheUsersLocale) {
     lista.MainTable->setRecNo(1);  // MASTER, 2.75
     EXPECT_EQ(taxa.text(), "2,75");
     lista.MainTable->edit();
+    // A text set (or pasted) rather than typed: read by the same rule, and refused, never rounded
+    // or cut, when it is no number or holds more decimals than the column keeps.
     struct {
-        const char* typed;
-        QVariant stored;  // invalid: refused
-    } cases[] = {{"3,5", 3.5}, {"3.5", 3.5}, {"", QVariant()}, {"abc", QVariant(QMetaType(QMetaType::Int))}};
+        const char* text;
+        QVariant stored;      // invalid: refused
+        const char* refusal;  // the message of a refusal
+    } cases[] = {{"3,5", 3.5, nullptr},
+                 {"3.5", 3.5, nullptr},
+                 {"", QVariant(), nullptr},
+                 {"abc", QVariant(), "'abc' não é um número válido."},
+                 {"1.234,5", QVariant(), "'1.234,5' não é um número válido."},
+                 {"1,555", QVariant(), "'1,555' tem mais de 2 casas decimais."}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
-        taxa.setText(c.typed);
-        emit taxa.textEdited(c.typed);
-        if (c.stored.typeId() == QMetaType::Int) {
+        SCOPED_TRACE(c.text);
+        taxa.setText(c.text);
+        emit taxa.textEdited(c.text);
+        if (c.refusal) {
             try {
                 taxa.writeBack();
                 ADD_FAILURE() << "accepted";
             } catch (const orvex::Error& e) {
-                EXPECT_EQ(QString::fromUtf8(e.what()), "'abc' não é um número válido.");
+                EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8(c.refusal));
             }
         } else {
             taxa.writeBack();
