@@ -356,19 +356,32 @@ void TF_DetailGrid5::Cancela() {
 }
 
 void TF_DetailGrid5::ExecutaOnExit() {
+    // A text the field refused (the user was told) stays in the edit: nothing is saved or left.
+    if (EntregaValores(true)) throw orvex::Abort();
+}
+
+orvex::ui::DBEditBase* TF_DetailGrid5::EntregaValores(bool avisaRecusa) {
     QWidget* focused = QApplication::focusWidget();
     if (focused && focused->window() != this) focused = nullptr;
     auto* edit = dynamic_cast<orvex::ui::DBEditBase*>(focused);
     std::function<void(QObject*)> handler;
     if (edit) std::swap(handler, edit->OnExit);
+    if (edit) edit->quietRefusal = !avisaRecusa;
     auto restore = qScopeGuard([&] {
-        if (edit) edit->OnExit = handler;
+        if (edit) {
+            edit->OnExit = handler;
+            edit->quietRefusal = false;
+        }
         if (focused && focused->isEnabled() && focused->isVisible()) focused->setFocus();
     });
     if (focused) focused->clearFocus();  // a data-aware control writes its text into its field here
-    // A text the field refused (the user was told) stays in the edit: nothing is saved or left.
-    if (edit && edit->refused()) throw orvex::Abort();
+    if (edit && edit->refused()) return edit;
+    // Leaving the window also counts a refused text in an edit that no longer has the focus.
+    if (!avisaRecusa)
+        for (auto* outro : findChildren<orvex::ui::DBEditBase*>())
+            if (outro->refused() && outro->isVisible()) return outro;
     if (handler) handler(edit);
+    return nullptr;
 }
 
 void TF_DetailGrid5::B_NovoClick(QObject*) {
@@ -390,20 +403,28 @@ void TF_DetailGrid5::FormShow() {
 
 void TF_DetailGrid5::FormClose(orvex::ui::CloseAction& action) {
     if (!Tabela || NoUpdate) return;
-    if (editando(Tabela)) ExecutaOnExit();
+    // Leaving asks first: a number still to be corrected is told only if the user chooses to save,
+    // and counts as a change (what was typed is the user's to keep or throw away).
+    orvex::ui::DBEditBase* recusado = editando(Tabela) ? EntregaValores(false) : nullptr;
     // A record whose list was closed by a reconnect is kept until the list is back: leaving
     // still asks, and saving says the dataset is closed.
     const bool retido = !Tabela->active() && Tabela->hasHeldEdit();
-    if (Tabela->cachedUpdates && (retido || Tabela->updatesPending() || DataSetAlterado(Tabela))) {
+    if (Tabela->cachedUpdates && (recusado || retido || Tabela->updatesPending() || DataSetAlterado(Tabela))) {
         const int r = orvex::ui::messageDlg(siLang_F_DetailGrid5->getString(QStringLiteral("IDS_1")),
                                             orvex::ui::MsgType::Confirmation,
                                             orvex::ui::Btn::Yes | orvex::ui::Btn::No | orvex::ui::Btn::Cancel);
-        if (r == orvex::ui::Mr::Yes)
-            Grava();
-        else if (r == orvex::ui::Mr::No)
-            Cancela();
-        else
+        if (r == orvex::ui::Mr::Yes && recusado) {
+            // Nothing is saved while a field holds a text it cannot take: the user is told, and stays.
             action = orvex::ui::CloseAction::None;
+            orvex::ui::messageDlg(recusado->refusalMessage(), orvex::ui::MsgType::Error, orvex::ui::Btn::OK);
+            if (recusado->isEnabled() && recusado->isVisible()) recusado->setFocus();
+        } else if (r == orvex::ui::Mr::Yes) {
+            Grava();
+        } else if (r == orvex::ui::Mr::No) {
+            Cancela();
+        } else {
+            action = orvex::ui::CloseAction::None;
+        }
     }
 }
 

@@ -14,6 +14,9 @@
 #include "platform/ui/ToolBand.h"
 
 class QTableView;
+namespace orvex::ui {
+class DBEditBase;
+}
 
 class TF_DetailGrid5 : public orvex::ui::Form {
     Q_OBJECT
@@ -78,6 +81,9 @@ protected:
 private:
     void LePermissoes();
     void ReservaCodigo(QString& aviso);
+    // ExecutaOnExit's steps; the edit whose text its field refused, if any (then no exit handler
+    // runs). Unless `avisaRecusa`, the refusal is kept without its message.
+    orvex::ui::DBEditBase* EntregaValores(bool avisaRecusa);
     bool TomaProximoCodigo(QString& aviso);
     void RestauraEstadoControles();
 

@@ -268,11 +268,32 @@ QString FiltroDoSql(const QStringList& sql) {
 }
 }  // namespace
 
+namespace {
+// The criteria as the user typed them, one line each: "CAMPO OPERADOR valor", the connector before
+// every line but the first, "valor E valor2" for ENTRE, no value for NULO.
+QString CriteriosDigitados(orvex::db::Query* criterios) {
+    QStringList linhas;
+    if (!criterios || !criterios->active()) return {};
+    for (criterios->first(); !criterios->eof(); criterios->next()) {
+        const auto valor = [&](const char* campo) { return criterios->fieldByName(campo).asString().trimmed(); };
+        const QString operador = valor("OPERADOR");
+        QString linha = (linhas.isEmpty() ? QString() : valor("CONECTOR") + u' ') + valor("CAMPO") + u' ' + operador;
+        if (operador != QLatin1String("NULO")) linha += u' ' + valor("VALOR1");
+        if (operador == QLatin1String("ENTRE")) linha += QStringLiteral(" E ") + valor("VALOR2");
+        linhas << linha;
+    }
+    criterios->first();
+    return linhas.join(u'\n');
+}
+}  // namespace
+
 void TF_EntryGrid5::HabilitaBotoes() {
     // The status line under the list tells whether a filter restricts its rows, and which.
     if (auto* status = findChild<orvex::ui::GridStatus*>()) {
         const QString filtro = FiltroDoSql(MainTable->sql());
-        status->setFilter(!filtro.isEmpty(), filtro);
+        // The tooltip shows the criteria as the user typed them when this list applied them.
+        const bool digitado = !m_filtroDigitado.isEmpty() && filtro == m_filtroAplicado;
+        status->setFilter(!filtro.isEmpty(), digitado ? m_filtroDigitado : filtro);
     }
     B_Novo->setEnabled(!NoInsert);
     if (MainTable->isEmpty()) {
@@ -341,6 +362,11 @@ void TF_EntryGrid5::B_FiltroClick() {
     if (F_Filtro->FiltroAplicado || F_Filtro->CriterioRecusado) {
         CopiaCriterios(Q_Criterio_Filtro2, F_Filtro->Q_Criterio);
         m_linhaRecusada = F_Filtro->CriterioRecusado ? F_Filtro->LinhaRecusada : -1;
+    }
+    if (F_Filtro->FiltroAplicado) {
+        m_filtroDigitado = CriteriosDigitados(F_Filtro->Q_Criterio);
+        m_filtroAplicado = FiltroDoSql(MainTable->sql());
+        HabilitaBotoes();
     }
 }
 

@@ -79,4 +79,7 @@ private:
     bool m_reabrir = false;
     int m_linhaRecusada = -1;  // the refused row of the kept criteria, selected at the next run
     std::vector<std::vector<QVariant>> m_criterios;
+    // The criteria of the filter this list applied, as typed (the status line's tooltip), and the
+    // statement's filter lines they made: the tooltip shows them while the statement has those lines.
+    QString m_filtroDigitado, m_filtroAplicado;
 };

@@ -223,7 +223,9 @@ void TF_FiltroGlobal2::reconstroiLinhas() {
         auto* campo = new QComboBox(p);
         campo->setObjectName(QStringLiteral("DBComboBox1"));
         campo->addItems(m_campos);
-        campo->setFixedWidth(170);
+        // Wide enough for the longest field name (the value boxes take what is left).
+        campo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        campo->setFixedWidth(std::max(170, campo->sizeHint().width()));
         auto* operador = new QComboBox(p);
         operador->setObjectName(QStringLiteral("DBComboBox2"));
         operador->addItems(operadores());

@@ -43,6 +43,13 @@ std::optional<QString> listaDentro(const QString& typed, FieldType tipo) {
     const QString t = typed.trimmed();
     int i = 0;
     const int n = int(t.size());
+    // Members are separated by ',' or, when the list has a ';' outside quotes, by ';' (so that
+    // numbers with a decimal comma can be listed: "2,5; 3").
+    QChar separador = u',';
+    for (int k = 0, aspas = 0; k < n; ++k) {
+        if (t[k] == u'\'') aspas ^= 1;
+        if (!aspas && t[k] == u';') separador = u';';
+    }
     while (i < n) {
         while (i < n && t[i].isSpace()) ++i;
         QString membro;
@@ -67,7 +74,7 @@ std::optional<QString> listaDentro(const QString& typed, FieldType tipo) {
             i = j + 1;
         } else {
             int j = i;
-            while (j < n && t[j] != u',') ++j;
+            while (j < n && t[j] != separador) ++j;
             auto num = FiltroSql::literalNumero(t.mid(i, j - i));
             if (!num) return std::nullopt;
             membro = *num;
@@ -76,7 +83,7 @@ std::optional<QString> listaDentro(const QString& typed, FieldType tipo) {
         membros << membro;
         while (i < n && t[i].isSpace()) ++i;
         if (i < n) {
-            if (t[i] != u',') return std::nullopt;
+            if (t[i] != separador) return std::nullopt;
             ++i;
             if (i >= n) return std::nullopt;  // a trailing comma
         }
@@ -92,10 +99,11 @@ QString FiltroSql::literalTexto(const QString& texto) {
 }
 
 std::optional<QString> FiltroSql::literalNumero(const QString& texto) {
-    static const QRegularExpression numero(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    // As a number edit reads it: one '.' or ',' alike is the decimal point, no group separators.
+    static const QRegularExpression numero(QStringLiteral("^[+-]?(\\d+([.,]\\d*)?|[.,]\\d+)$"));
     const QString t = texto.trimmed();
     if (!numero.match(t).hasMatch()) return std::nullopt;
-    return t;
+    return QString(t).replace(u',', u'.');
 }
 
 std::optional<QString> FiltroSql::literalData(const QString& texto) {

@@ -36,7 +36,7 @@ public:
 
     // A text as an SQL literal: between single quotes, inner quotes doubled.
     static QString literalTexto(const QString& texto);
-    // A number exactly as typed when it is one ("12", "-3.5"); nothing otherwise.
+    // A number as typed when it is one ("12", "-3.5", "-3,5"), in SQL's form ("-3.5"); nothing otherwise.
     static std::optional<QString> literalNumero(const QString& texto);
     // A day/month/year date as TO_DATE('dd/mm/yyyy', 'DD-MM-YYYY'); nothing when it is not a valid date.
     static std::optional<QString> literalData(const QString& texto);

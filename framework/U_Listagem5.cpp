@@ -141,5 +141,6 @@ void ImprimeListagem(orvex::ui::DBGrid* DBGridListagem, orvex::ui::DBGrid* Table
     else
         relatorio->PreparaBandedView(BandedViewListagem);
     relatorio->QRLabel1->caption = titulo();
+    relatorio->documentName = relatorio->QRLabel1->caption;  // the PDF's title and the printer's job name
     relatorio->preview();
 }

@@ -1,5 +1,6 @@
 #include "platform/db/Field.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 #include "platform/core/Exceptions.h"
@@ -54,6 +55,18 @@ bool parseNumber(QString s, double* out) {
 
 Field::Field(Query* owner, QString name, FieldType type, int size, int index)
     : m_owner(owner), m_name(std::move(name)), m_type(type), m_size(size), m_index(index) {}
+
+int Field::scaleOfDecl(const QString& decl) {
+    const QString d = decl.toUpper().trimmed();
+    if (d.startsWith(QLatin1String("NUMBER")) || d.startsWith(QLatin1String("NUMERIC")) ||
+        d.startsWith(QLatin1String("DECIMAL"))) {
+        static const QRegularExpression args(QStringLiteral("^\\w+\\s*\\(\\s*\\d+\\s*(?:,\\s*(-?\\d+)\\s*)?\\)"));
+        const QRegularExpressionMatch m = args.match(d);
+        if (!m.hasMatch()) return -1;  // NUMBER alone: any decimals
+        return m.captured(1).isEmpty() ? 0 : std::max(0, m.captured(1).toInt());
+    }
+    return d.contains(QLatin1String("INT")) ? 0 : -1;
+}
 
 QVariant Field::convert(const QVariant& raw) const {
     if (db::isNull(raw)) return {};

@@ -17,8 +17,10 @@ public:
     const QString& fieldName() const { return m_name; }
     FieldType dataType() const { return m_type; }
     int size() const { return m_size; }  // declared width of a text column, 0 when not given
-    // Decimals a number column declares (NUMBER(p,s): s); -1 when it declares none.
+    // Declared decimals of a number column (NUMBER(5,2): 2; a whole-number type: 0); -1 when not declared.
     int scale() const { return m_scale; }
+    // The decimals a declared column type gives ("NUMBER(5,2)", "NUMERIC(5,2)": 2); -1 when it gives none.
+    static int scaleOfDecl(const QString& decl);
     int index() const { return m_index; }
     bool isBlob() const { return m_type == FieldType::Blob || m_type == FieldType::Memo; }
 
@@ -57,8 +59,8 @@ private:
     FieldType m_type;
     int m_size;
     int m_index;
-    bool m_byValue = false;  // an expression's column, typed by its first row's value
     int m_scale = -1;
+    bool m_byValue = false;  // an expression's column, typed by its first row's value
     QString m_label;
     bool m_visible = true;
 };

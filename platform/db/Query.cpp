@@ -19,9 +19,8 @@ namespace orvex::db {
 namespace {
 
 // Maps a declared column type to a field type; false when the column has none (an expression).
-bool typeFromDecl(const QString& decl, FieldType* type, int* size, int* scale) {
+bool typeFromDecl(const QString& decl, FieldType* type, int* size) {
     *size = 0;
-    *scale = -1;
     if (decl.isEmpty()) return false;
     const QString d = decl.toUpper().trimmed();
     static const QRegularExpression args(QStringLiteral("\\(\\s*(\\d+)\\s*(?:,\\s*(-?\\d+)\\s*)?\\)"));
@@ -41,7 +40,6 @@ bool typeFromDecl(const QString& decl, FieldType* type, int* size, int* scale) {
                d.startsWith(QLatin1String("DECIMAL"))) {
         const bool whole = m.hasMatch() && (m.captured(2).isEmpty() || m.captured(2).toInt() == 0);
         *type = whole ? FieldType::Integer : FieldType::Float;
-        if (m.hasMatch() && !m.captured(2).isEmpty()) *scale = m.captured(2).toInt();
     } else if (d.contains(QLatin1String("REAL")) || d.contains(QLatin1String("FLOA")) ||
                d.contains(QLatin1String("DOUB"))) {
         *type = FieldType::Float;
@@ -156,8 +154,9 @@ void Query::buildFields(const EngineStatement& stmt) {
     for (int i = 0; i < m_columns; ++i) {
         const QString name = stmt.columnName(i);
         FieldType type = FieldType::String;
-        int size = 0, scale = -1;
-        const bool declared = typeFromDecl(stmt.columnDeclType(i), &type, &size, &scale);
+        int size = 0;
+        const QString decl = stmt.columnDeclType(i);
+        const bool declared = typeFromDecl(decl, &type, &size);
         std::unique_ptr<Field> f;
         for (auto& old : m_fields)
             if (old && old->m_name.compare(name, Qt::CaseInsensitive) == 0) f = std::move(old);
@@ -165,9 +164,9 @@ void Query::buildFields(const EngineStatement& stmt) {
         f->m_name = name;
         f->m_type = type;
         f->m_size = declared ? size : -1;  // -1: decided by the first row
-        f->m_scale = scale;
         f->m_byValue = false;
         f->m_index = i;
+        f->m_scale = Field::scaleOfDecl(decl);
         fields.push_back(std::move(f));
     }
     for (auto& old : m_fields)

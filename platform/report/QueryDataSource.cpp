@@ -2,6 +2,7 @@
 
 #include "platform/core/Exceptions.h"
 #include "platform/db/Field.h"
+#include "platform/lang/SessionNumbers.h"
 
 namespace orvex::report {
 
@@ -29,7 +30,7 @@ int QueryDataSource::fieldIndex(const QString& name) const {
 
 QString QueryDataSource::text(int field) const {
     const db::Field& f = m_query->field(field);
-    return db::Field::toText(f.value(), f.dataType());
+    return lang::displayText(f.value(), f.dataType(), f.scale());  // as the grid shows it
 }
 
 void QueryDataSource::finish() {

@@ -1,13 +1,17 @@
 #include "platform/ui/DataControls.h"
 
 #include <QButtonGroup>
+#include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QGridLayout>
 #include <QLocale>
 #include <QTimer>
 #include <QValidator>
+#include <cmath>
 
 #include "platform/lang/LangDispatcher.h"
+#include "platform/lang/SessionNumbers.h"
 #include "platform/lang/SessionText.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/MessageDialogs.h"
@@ -87,31 +91,24 @@ bool isNumber(const db::Field* f) {
     return f && (f->dataType() == db::FieldType::Integer || f->dataType() == db::FieldType::Float);
 }
 
-// What a number field can hold as it is typed: a leading minus, digits and, for decimals, the
-// locale's group separators and one decimal separator. Anything else is refused at once.
+// What a number field can hold as it is typed: a leading minus, digits and, for decimals, one
+// separator ('.' or ',' alike: the decimal point, shown as the session's) followed by at most the
+// field's decimals. Anything else is refused as typed, so nothing typed is ever dropped on the save.
 class NumberValidator : public QValidator {
 public:
-    NumberValidator(bool decimals, QObject* parent) : QValidator(parent), m_decimals(decimals) {}
+    NumberValidator(bool decimals, int scale, QObject* parent)
+        : QValidator(parent), m_decimals(decimals), m_scale(scale) {}
     State validate(QString& input, int&) const override {
-        const QLocale locale;
-        const QChar point = locale.decimalPoint().front(), group = locale.groupSeparator().front();
-        bool seenPoint = false;
-        for (qsizetype i = 0; i < input.size(); ++i) {
-            const QChar c = input[i];
-            if (c.isDigit() && c.unicode() < 128) continue;
-            if (c == u'-' && i == 0) continue;
-            if (m_decimals && c == point && !seenPoint) {
-                seenPoint = true;
-                continue;
-            }
-            if (m_decimals && c == group && !seenPoint) continue;
-            return Invalid;
-        }
+        if (!lang::readTypedNumber(input, m_decimals, m_scale).typing) return Invalid;
+        const QChar point = lang::sessionDecimalPoint();
+        for (QChar& c : input)
+            if (c == u'.' || c == u',') c = point;
         return Acceptable;
     }
 
 private:
     bool m_decimals;
+    int m_scale;
 };
 }  // namespace
 
@@ -130,8 +127,16 @@ DBEditBase::DBEditBase(QWidget* parent) : QLineEdit(parent) {
     });
 }
 
+int DBEditBase::decimalsTaken(const db::Field* f) const {
+    int scale = f->dataType() == db::FieldType::Integer ? 0 : f->scale();
+    if (decimalsShown >= 0 && (scale < 0 || decimalsShown < scale)) scale = decimalsShown;
+    return scale;
+}
+
 void DBEditBase::followFieldType(const db::Field* f) {
-    const int kind = !isNumber(f) ? 0 : f->dataType() == db::FieldType::Integer ? 1 : 2;
+    const int number = !isNumber(f) ? 0 : f->dataType() == db::FieldType::Integer ? 1 : 2;
+    const int scale = number == 2 ? decimalsTaken(f) : 0;
+    const int kind = number == 0 ? 0 : number * 1000 + scale + 1;
     if (kind == m_validatorKind) return;
     m_validatorKind = kind;
     // Only the number check is the edit's own: a check the window set (a shorter size) stays.
@@ -139,7 +144,7 @@ void DBEditBase::followFieldType(const db::Field* f) {
         setValidator(nullptr);
         delete own;
     }
-    if (kind != 0) setValidator(new NumberValidator(kind == 2, this));
+    if (number != 0) setValidator(new NumberValidator(number == 2, scale, this));
 }
 
 void DBEditBase::refresh() {
@@ -156,13 +161,10 @@ QString DBEditBase::textOf(const FieldLink& l) const {
     const db::Field* f = l.field();
     if (!isNumber(f)) return fieldText(l);
     if (f->isNull()) return {};
-    QLocale plain;
-    plain.setNumberOptions(QLocale::OmitGroupSeparator);
     try {
-        if (f->dataType() == db::FieldType::Integer && decimalsShown < 0) return plain.toString(f->asInteger());
-        const double v = f->asFloat();
-        return decimalsShown >= 0 ? plain.toString(v, 'f', decimalsShown)
-                                  : plain.toString(v, 'g', QLocale::FloatingPointShortest);
+        if (f->dataType() == db::FieldType::Integer && decimalsShown < 0) return lang::sessionNumber(f->asInteger());
+        const int decimals = decimalsShown >= 0 ? decimalsShown : f->scale();
+        return lang::sessionNumber(f->asFloat(), decimals);
     } catch (const std::exception&) {
         return fieldText(l);
     }
@@ -178,10 +180,12 @@ void DBEditBase::store(db::Field& f, const QString& text) {
         f.clear();
         return;
     }
-    bool ok = false;
-    const QLocale locale;
-    if (f.dataType() == db::FieldType::Integer) {
-        const qint64 v = locale.toLongLong(QString(t).remove(locale.groupSeparator()), &ok);
+    const bool integer = f.dataType() == db::FieldType::Integer;
+    const int decimals = integer ? 0 : decimalsTaken(&f);
+    const lang::TypedNumber n = lang::readTypedNumber(t, !integer, decimals);
+    bool ok = n.complete;
+    if (integer) {
+        const qint64 v = ok ? QLocale::c().toLongLong(n.plain, &ok) : 0;
         if (!ok)
             throw Error(lang::sessionText(QStringLiteral("'%1' não é um número inteiro válido."),
                                           QStringLiteral("'%1' no es un número entero válido."),
@@ -190,8 +194,15 @@ void DBEditBase::store(db::Field& f, const QString& text) {
         f.setAsInteger(v);
         return;
     }
-    const double v = locale.toDouble(QString(t).remove(locale.groupSeparator()), &ok);
-    if (!ok)
+    // More decimals than the field keeps would be rounded or cut by the database: refused, never changed.
+    if (!ok && decimals >= 0 && lang::readTypedNumber(t, true, -1).complete)
+        throw Error(lang::sessionText(QStringLiteral("'%1' tem mais de %2 casas decimais."),
+                                      QStringLiteral("'%1' tiene más de %2 decimales."),
+                                      QStringLiteral("'%1' has more than %2 decimals."))
+                        .arg(t)
+                        .arg(decimals));
+    const double v = ok ? QLocale::c().toDouble(n.plain, &ok) : 0;
+    if (!ok || !std::isfinite(v))
         throw Error(lang::sessionText(QStringLiteral("'%1' não é um número válido."),
                                       QStringLiteral("'%1' no es un número válido."),
                                       QStringLiteral("'%1' is not a valid number."))
@@ -218,7 +229,8 @@ void DBEditBase::writeBack() {
 
 void DBEditBase::refuse(const QString& message) {
     m_refused = true;
-    messageDlg(message, MsgType::Error, Btn::OK);
+    m_refusal = message;
+    if (!quietRefusal) messageDlg(message, MsgType::Error, Btn::OK);
     // Back into the edit once the focus has finished moving on.
     QTimer::singleShot(0, this, [this] {
         if (!isVisible() || !isEnabled()) return;
@@ -340,6 +352,7 @@ void DBRadioGroup::setItems(const QStringList& captions, const QStringList& valu
         group->addButton(b, i);
         grid->addWidget(b, i % perColumn, i / perColumn);
         m_buttons << b;
+        b->installEventFilter(this);
         connect(b, &QRadioButton::toggled, this, [this, i](bool on) {
             if (!on || m_loading) return;
             Application::instance().guard([&] {
@@ -350,6 +363,21 @@ void DBRadioGroup::setItems(const QStringList& captions, const QStringList& valu
         });
     }
     refresh();
+}
+
+bool DBRadioGroup::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() != QEvent::KeyPress || itemIndex() >= 0) return QWidget::eventFilter(watched, e);
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Left && key != Qt::Key_Right)
+        return QWidget::eventFilter(watched, e);
+    // The toolkit moves the focus between the items but chooses only when one already is chosen:
+    // with none chosen yet, the item the arrow reaches is chosen here.
+    auto* from = qobject_cast<QRadioButton*>(watched);
+    if (!from || !m_buttons.contains(from)) return QWidget::eventFilter(watched, e);
+    static_cast<QObject*>(from)->event(e);
+    auto* to = qobject_cast<QRadioButton*>(QApplication::focusWidget());
+    if (to && to != from && m_buttons.contains(to) && to->isEnabled() && itemIndex() < 0) to->click();
+    return true;
 }
 
 int DBRadioGroup::itemIndex() const {

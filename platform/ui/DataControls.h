@@ -51,6 +51,9 @@ public:
     // The text left in the edit could not go into its field (a pasted or set text that is no
     // number): the user was told, and the edit keeps the text and the focus until it is right.
     bool refused() const { return m_refused; }
+    const QString& refusalMessage() const { return m_refusal; }
+    // While set, a refusal is kept without its message (a window being left asks first).
+    bool quietRefusal = false;
 
 protected:
     void focusOutEvent(QFocusEvent* e) override;
@@ -62,11 +65,15 @@ protected:
 
 private:
     // A number field takes only what a number can hold as it is typed: digits and a leading
-    // minus, and for decimals the locale's separators.
+    // minus, and for decimals one decimal point and at most the field's decimals.
     void followFieldType(const db::Field* f);
+    // Decimals a decimal field takes as typed: its declared scale, or fewer when fewer are shown;
+    // -1 when neither is known.
+    int decimalsTaken(const db::Field* f) const;
     void refuse(const QString& message);
     bool m_modified = false;
     bool m_refused = false;
+    QString m_refusal;
     int m_validatorKind = -1;
 
 protected:
@@ -77,7 +84,10 @@ protected:
 class DBNumberEdit : public DBEditBase {
 public:
     explicit DBNumberEdit(QWidget* parent = nullptr);
-    void setDecimals(int d) { decimalsShown = d; }
+    void setDecimals(int d) {
+        decimalsShown = d;
+        refresh();
+    }
 };
 
 // A multi-line edit on a field.
@@ -135,6 +145,10 @@ public:
     int itemIndex() const;  // -1 when none is chosen
     void setItemIndex(int index);
     std::function<void()> OnChange;  // after the chosen value went into the field
+
+protected:
+    // An arrow key chooses the item it reaches, also when none was chosen yet.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void refresh();

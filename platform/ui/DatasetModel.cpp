@@ -2,6 +2,7 @@
 
 #include <QScopeGuard>
 
+#include "platform/lang/SessionNumbers.h"
 #include "platform/ui/Application.h"
 
 namespace orvex::ui {
@@ -80,7 +81,9 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
         return int((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     }
     try {
-        return db::Field::toText(f->convert(m_query->rowValue(index.row(), m_columns[index.column()])), f->dataType());
+        // Numbers in the session's notation, with the field's declared decimals.
+        return lang::displayText(f->convert(m_query->rowValue(index.row(), m_columns[index.column()])), f->dataType(),
+                                 f->scale());
     } catch (const std::exception&) {
         return {};
     }

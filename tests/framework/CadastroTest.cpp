@@ -5,6 +5,7 @@
 
 #include <QLayout>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "framework/C_Cadastro5.h"
@@ -147,20 +148,28 @@ TEST_F(CadastroTest, NumbersAreShownAndReadInTheUsersLocale) {
     lista.MainTable->setRecNo(1);  // MASTER, 2.75
     EXPECT_EQ(taxa.text(), "2,75");
     lista.MainTable->edit();
+    // A text set (or pasted) rather than typed: read by the same rule, and refused, never rounded
+    // or cut, when it is no number or holds more decimals than the column keeps.
     struct {
-        const char* typed;
-        QVariant stored;  // invalid: refused
-    } cases[] = {{"3,5", 3.5}, {"1.234,5", 1234.5}, {"", QVariant()}, {"abc", QVariant(QMetaType(QMetaType::Int))}};
+        const char* text;
+        QVariant stored;      // invalid: refused
+        const char* refusal;  // the message of a refusal
+    } cases[] = {{"3,5", 3.5, nullptr},
+                 {"3.5", 3.5, nullptr},
+                 {"", QVariant(), nullptr},
+                 {"abc", QVariant(), "'abc' não é um número válido."},
+                 {"1.234,5", QVariant(), "'1.234,5' não é um número válido."},
+                 {"1,555", QVariant(), "'1,555' tem mais de 2 casas decimais."}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
-        taxa.setText(c.typed);
-        emit taxa.textEdited(c.typed);
-        if (c.stored.typeId() == QMetaType::Int) {
+        SCOPED_TRACE(c.text);
+        taxa.setText(c.text);
+        emit taxa.textEdited(c.text);
+        if (c.refusal) {
             try {
                 taxa.writeBack();
                 ADD_FAILURE() << "accepted";
             } catch (const orvex::Error& e) {
-                EXPECT_EQ(QString::fromUtf8(e.what()), "'abc' não é um número válido.");
+                EXPECT_EQ(QString::fromUtf8(e.what()), QString::fromUtf8(c.refusal));
             }
         } else {
             taxa.writeBack();
@@ -168,6 +177,81 @@ TEST_F(CadastroTest, NumbersAreShownAndReadInTheUsersLocale) {
         }
     }
     lista.MainTable->cancel();
+}
+
+// What a clerk types into an amount is what the database holds after the save, on either engine:
+// '.' and ',' alike are the decimal point (shown as the session's), there are no group separators,
+// and a digit beyond the column's decimals is refused as it is typed. The edit, the grid and the
+// value read back after the save agree.
+TEST_F(CadastroTest, AnAmountIsStoredAsTheClerkSeesIt) {
+    hostExec(
+        "CREATE TABLE ORVEX_PDV.VALOR_TESTE (ID NUMERIC(10) PRIMARY KEY, CODIGO NUMERIC(5), INTEIRO NUMERIC(6), "
+        "TAXA NUMERIC(5,2), FATOR NUMERIC(9,3));"
+        "INSERT INTO ORVEX_PDV.VALOR_TESTE VALUES (1, 1, 0, 0, 0);");
+    DescricaoCadastro d;
+    d.tabela = "ORVEX_PDV.VALOR_TESTE";
+    d.apelido = "VT";
+    d.chave = "ID";
+    d.codigo = "CODIGO";
+    d.colunas = {"ID", "CODIGO", "INTEIRO", "TAXA", "FATOR"};
+    d.grade = {{"CODIGO", "Código", 60}, {"INTEIRO", "Inteiro", 80}, {"TAXA", "Taxa", 80}, {"FATOR", "Fator", 80}};
+    d.campos = {{"INTEIRO", "Inteiro", DescricaoCadastro::Campo::Numero},
+                {"TAXA", "Taxa", DescricaoCadastro::Campo::Numero},
+                {"FATOR", "Fator", DescricaoCadastro::Campo::Numero}};
+    TF_Cadastro lista(d, "grdValores");
+    lista.Show();
+    auto* editor = static_cast<TF_CadastroDetalhe*>(lista.Editor());
+    const auto portugues = qScopeGuard([] { orvex::lang::LangDispatcher::current()->setActiveLanguage(1); });
+    const struct {
+        int language;  // 1 pt_BR, 2 es, 3 en
+        const char* field;
+        const char* typed;  // keystrokes
+        const char* shown;  // the edit while typing
+        double stored;      // read back after the save
+        const char* after;  // the edit and the grid after the save
+    } cases[] = {
+        {1, "TAXA", "1.5", "1,5", 1.5, "1,50"},
+        {1, "TAXA", "1,5", "1,5", 1.5, "1,50"},
+        {1, "TAXA", "1,555", "1,55", 1.55, "1,55"},
+        {1, "TAXA", "1.234,5", "1,23", 1.23, "1,23"},
+        {1, "TAXA", "-0,5x", "-0,5", -0.5, "-0,50"},
+        {1, "FATOR", "2,7189", "2,718", 2.718, "2,718"},
+        {1, "INTEIRO", "1.5", "15", 15, "15"},
+        {2, "TAXA", "2.49", "2,49", 2.49, "2,49"},
+        {2, "FATOR", "0,1234", "0,123", 0.123, "0,123"},
+        {3, "TAXA", "1,5", "1.5", 1.5, "1.50"},
+        {3, "TAXA", "1.555", "1.55", 1.55, "1.55"},
+        {3, "TAXA", "1,234.5", "1.23", 1.23, "1.23"},
+        {3, "FATOR", "12.3456", "12.345", 12.345, "12.345"},
+        {3, "INTEIRO", "-1,0", "-10", -10, "-10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1 %2 %3").arg(c.language).arg(c.field, c.typed).toStdString());
+        orvex::lang::LangDispatcher::current()->setActiveLanguage(c.language);
+        auto* edit = qobject_cast<QLineEdit*>(editor->Controle(c.field));
+        ASSERT_TRUE(edit);
+        QString shown;
+        DialogSequence dialogs({[&](QWidget*) {
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, c.typed);
+            shown = edit->text();
+            editor->B_Grava->click();
+        }});
+        lista.MainTable->setRecNo(0);
+        lista.B_Altera->click();
+        EXPECT_TRUE(dialogs.done());
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_EQ(shown, QString(c.shown));
+        orvex::db::Query q;
+        q.setDatabaseName("Data_Base");
+        q.setSql({QString("SELECT %1 FROM ORVEX_PDV.VALOR_TESTE WHERE ID = 1").arg(c.field)});
+        q.open();
+        EXPECT_EQ(q.field(0).asFloat(), c.stored);
+        EXPECT_EQ(edit->text(), QString(c.after));
+        const int column = lista.VisaoGrade->columnOf(c.field);
+        EXPECT_EQ(lista.VisaoGrade->index(0, column).data().toString(), QString(c.after));
+    }
 }
 
 // A description's size holds a new record's edit shorter than its column.

@@ -74,8 +74,8 @@ public:
 
 TEST_F(ClerkScreensTest, NumberEditsRefuseWhatTheirFieldCannotHold) {
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    // Typed characters: an integer takes digits and a leading minus; a decimal also the locale's
-    // decimal comma (once) and its group separator.
+    // Typed characters: an integer takes digits and a leading minus; a decimal also one decimal
+    // point ('.' or ',', shown as the session's comma) and at most the column's two decimals.
     orvex::db::Query cupons;
     cupons.setDatabaseName("Data_Base");
     cupons.setSql({"SELECT VALOR_TOTAL, ID_CUPOM FROM ORVEX_PDV.CUPOM"});
@@ -92,7 +92,7 @@ TEST_F(ClerkScreensTest, NumberEditsRefuseWhatTheirFieldCannotHold) {
         {"ID_CUPOM", "-12", "-12"},
         {"ID_CUPOM", "1-2", "12"},
         {"VALOR_TOTAL", "12,5,0", "12,50"},
-        {"VALOR_TOTAL", "1.234,5", "1.234,5"},
+        {"VALOR_TOTAL", "1.234,5", "1,23"},
         {"VALOR_TOTAL", "abc3e2", "32"},
     };
     for (const auto& c : cases) {

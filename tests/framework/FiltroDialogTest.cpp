@@ -1,7 +1,9 @@
 // The filter dialog driven as a user would, from the payment list's Filtro button.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QMessageBox>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -10,6 +12,7 @@
 #include "module/ModuleLifecycle.h"
 #include "payment/U_FormaPagamentoPDV.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/GridStatus.h"
 #include "tests/support/ModalHelper.h"
 #include "tests/support/ModuleFixture.h"
 #include "tests/support/TestDatabase.h"
@@ -209,6 +212,35 @@ TEST_F(FiltroDialogTest, OperatorRulesOnTheValueBoxesAndAnInvalidDate) {
     EXPECT_TRUE(d.FiltroAplicado);
     EXPECT_EQ(cupons.paramByName("pdv").value().toInt(), 3);
     EXPECT_EQ(renderRows(cupons), QString("3|09/12/2026 15:22:10;4|09/12/2026 17:05:51"));
+}
+
+// The status line's tooltip gives the criteria as the clerk typed them, not the statement's SQL;
+// the field box shows its longest field name whole.
+TEST_F(FiltroDialogTest, TheTooltipShowsTheCriteriaAsTypedAndTheFieldBoxItsWholeNames) {
+    int larguraCampo = 0, larguraTexto = 0;
+    const QString msg = filter([&](TF_FiltroGlobal2* d) {
+        criterion(d, "CODIGO_FORMA_PAGAMENTO", "IGUAL", "3");
+        criterion(d, "DESCRICAO", "CONTENDO", "CART");
+        d->conectorDe(1)->setCurrentText("OU");
+        criterion(d, "CODIGO_FORMA_PAGAMENTO", "ENTRE", "7", "8");
+        d->conectorDe(2)->setCurrentText("OU");
+        QComboBox* campo = d->campoDe(0);
+        QStyleOptionComboBox opt;
+        opt.initFrom(campo);
+        opt.rect = campo->rect();
+        opt.frame = campo->hasFrame();
+        larguraCampo = campo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, campo)
+                           .width();
+        for (int i = 0; i < campo->count(); ++i)
+            larguraTexto = std::max(larguraTexto, campo->fontMetrics().horizontalAdvance(campo->itemText(i)));
+    });
+    EXPECT_TRUE(msg.isEmpty()) << msg.toStdString();
+    EXPECT_EQ(rows(), 4);  // 3, the two cards, 7 and 8
+    auto* linha = list->findChild<orvex::ui::GridStatus*>();
+    ASSERT_TRUE(linha);
+    EXPECT_EQ(linha->toolTip(), QString("CODIGO_FORMA_PAGAMENTO IGUAL 3\nOU DESCRICAO CONTENDO CART\n"
+                                        "OU CODIGO_FORMA_PAGAMENTO ENTRE 7 E 8"));
+    EXPECT_GE(larguraCampo, larguraTexto);
 }
 
 }  // namespace

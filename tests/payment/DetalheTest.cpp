@@ -195,4 +195,79 @@ TEST_F(DetalheTest, LeavingARecordTheUserOnlyLookedAtAsksNothing) {
     EXPECT_EQ(alterado.texts.value(1), QString("Dados alterados. Deseja gravar o registro?"));
 }
 
+// A number the field refused does not trap the editor: leaving (Esc, Sair, the title bar's X)
+// asks whether to save; Cancel stays, Yes tells the refusal again and stays, No throws the typing
+// away and closes, and nothing is written.
+TEST_F(DetalheTest, ARefusedNumberStillLetsTheClerkLeave) {
+    list()->MainTable->setRecNo(6);  // code 7, a record of the user's own
+    const QString sql = "SELECT ID_ESPECIE_COBRANCA, DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO "
+                        "WHERE CODIGO_FORMA_PAGAMENTO = 7";
+    const QString antes = hostRows(sql);
+    const QString especie = list()->MainTable->fieldByName("ID_ESPECIE_COBRANCA").asString();
+    bool abertoAposCancel = false, abertoAposSim = false;
+    QWidget *focoAposRecusa = nullptr, *focoAposSim = nullptr;
+    const Step ok = DialogSequence::click("OK");
+    DialogSequence dialogs({[&](QWidget*) {
+                                auto* e = ed()->dbedtEspecieCobranca;
+                                e->setFocus();
+                                e->selectAll();
+                                QTest::keyClicks(e, "-");
+                                QTest::keyClick(e, Qt::Key_Tab);  // refused: the message, then the edit again
+                                QTest::qWaitFor([&] { return QApplication::focusWidget() == e; }, 2000);
+                                focoAposRecusa = QApplication::focusWidget();
+                                QTest::keyClick(e, Qt::Key_Escape);  // asks; Cancel
+                                abertoAposCancel = ed()->isVisible();
+                                ed()->B_Sair->click();  // asks; Yes: the refusal again, and it stays
+                                QTest::qWait(20);
+                                abertoAposSim = ed()->isVisible();
+                                focoAposSim = QApplication::focusWidget();
+                                ed()->close();  // the title bar's X; No
+                            },
+                            ok, DialogSequence::click("Cancel"), DialogSequence::click("Yes"), ok,
+                            DialogSequence::click("No")});
+    list()->B_Altera->click();
+    EXPECT_TRUE(dialogs.done());
+    const QString recusa = "'-' não é um número inteiro válido.", pergunta = "Dados alterados. Deseja gravar o registro?";
+    EXPECT_EQ(dialogs.texts.mid(1), QStringList({recusa, pergunta, pergunta, recusa, pergunta}));
+    EXPECT_EQ(focoAposRecusa, ed()->dbedtEspecieCobranca);
+    EXPECT_TRUE(abertoAposCancel);
+    EXPECT_TRUE(abertoAposSim);
+    EXPECT_EQ(focoAposSim, ed()->dbedtEspecieCobranca);
+    EXPECT_FALSE(ed()->isVisible());
+    EXPECT_EQ(ed()->dbedtEspecieCobranca->text(), especie);  // the typing thrown away
+    EXPECT_EQ(list()->MainTable->state(), orvex::db::DataSetState::Browse);
+    EXPECT_EQ(hostRows(sql), antes);
+}
+
+// A new method's type with the keyboard: Tab into the radio group chooses nothing, an arrow key
+// chooses the item it reaches (as it does once a type is chosen): Voucher, then PIX.
+TEST_F(DetalheTest, ArrowKeysChooseAPaymentTypeWhenNoneIsChosenYet) {
+    int aposTab = -2;
+    QList<int> escolhidos;
+    QList<QWidget*> focos;
+    QStringList tipos;
+    DialogSequence novo({[&](QWidget*) {
+                             QWidget* grupo = ed()->dbrgTipoPgto;
+                             type(ed()->dbedtDescricao, "PIX");
+                             for (int i = 0; i < 4 && QApplication::focusWidget()->parentWidget() != grupo; ++i)
+                                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                             ASSERT_EQ(QApplication::focusWidget(), ed()->dbrgTipoPgto->button(1));  // Outros
+                             aposTab = ed()->dbrgTipoPgto->itemIndex();
+                             for (int vez = 0; vez < 2; ++vez) {
+                                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+                                 escolhidos << ed()->dbrgTipoPgto->itemIndex();
+                                 focos << QApplication::focusWidget();
+                                 tipos << list()->MainTable->fieldByName("TIPO_PAGAMENTO").asString();
+                             }
+                             ed()->B_Sair->click();
+                         },
+                         DialogSequence::click("No")});
+    list()->B_Novo->click();
+    EXPECT_TRUE(novo.done());
+    EXPECT_EQ(aposTab, -1);
+    EXPECT_EQ(escolhidos, QList<int>({3, 5}));  // Voucher, PIX
+    EXPECT_EQ(focos, QList<QWidget*>({ed()->dbrgTipoPgto->button(3), ed()->dbrgTipoPgto->button(5)}));
+    EXPECT_EQ(tipos, QStringList({"7", "9"}));
+}
+
 }  // namespace

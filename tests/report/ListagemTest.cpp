@@ -215,7 +215,7 @@ TEST_F(ListagemTest, NumericColumnsByFieldTypeAndGridKind) {
             EXPECT_EQ(cells[size_t(i)]->alignment, esperado[i]) << i;
         }
         EXPECT_EQ(cells[2]->text(), QString("02/12/2026 10:30:00"));
-        EXPECT_EQ(cells[3]->text(), QString("1.5"));
+        EXPECT_EQ(cells[3]->text(), QString("1,50"));  // the session's notation, the column's two decimals
         r.printToPdf(reportOutput(visao ? "listing-alignment-table-view.pdf" : "listing-alignment-plain-grid.pdf"));
     }
 }
@@ -324,6 +324,11 @@ TEST_F(ListagemTest, PrintCommandPreviewsTheTitledListingAndFreesIt) {
         EXPECT_EQ(F_Listagem5, nullptr);
         if (c.pdf) {
             EXPECT_TRUE(pdfText(reportOutput(c.pdf)).contains(QString::fromUtf8(c.title)));
+            // The PDF's title is the listing's own.
+            QString metadado;
+            for (const QString& linha : poppler("pdfinfo", {reportOutput(c.pdf)}).split('\n'))
+                if (linha.startsWith("Title:")) metadado = linha.mid(6).trimmed();
+            EXPECT_EQ(metadado, QString::fromUtf8(c.title));
         }
     }
 }

@@ -9,10 +9,13 @@
 #include <QFile>
 #include <QLocale>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include "framework/C_CadastroDetalhe5.h"
+#include "framework/C_FiltroGlobal2.h"
 #include "framework/C_PesquisaGlobal5.h"
+#include "platform/lang/LangDispatcher.h"
 #include "platform/ui/DBGrid.h"
 #include "registers/card_acquirers/U_OperadoraCartao.h"
 #include "tests/support/DialogSequence.h"
@@ -192,6 +195,57 @@ TEST_F(OperadoraCartaoTest, AlteringAndDeleting) {
     QTest::keyClick(lista.Grade, Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(hostRows("SELECT COUNT(*) FROM ORVEX_PDV.OPERADORA_CARTAO"), "3");
     EXPECT_EQ(rows("CODIGO_OPERADORA = 9"), "");
+}
+
+// The list and the filter speak the session's notation: the fees in the grid with the column's two
+// decimals; a criterion typed with a decimal comma (or point) filters, and the statement gets a
+// plain SQL number.
+TEST_F(OperadoraCartaoTest, FeesInTheSessionsNotationInTheListAndTheFilter) {
+    TF_OperadoraCartao lista;
+    lista.Show();
+    const auto portugues = qScopeGuard([] { orvex::lang::LangDispatcher::current()->setActiveLanguage(1); });
+    auto taxas = [&] {
+        QStringList t;
+        const int coluna = lista.VisaoGrade->columnOf("TAXA");
+        for (int r = 0; r < lista.VisaoGrade->rowCount(); ++r) t << lista.VisaoGrade->index(r, coluna).data().toString();
+        return t.join(' ');
+    };
+    EXPECT_EQ(taxas(), "2,49 2,50 1,99");
+    const struct {
+        int language;
+        const char* typed;
+        const char* shown;
+    } cases[] = {{1, "2,4", "2,49 2,50"}, {1, "2.4", "2,49 2,50"}, {2, "2,49", "2,50"}, {3, "2.4", "2.49 2.50"},
+                 {3, "1,99", "2.49 2.50"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString("%1 %2").arg(c.language).arg(c.typed).toStdString());
+        orvex::lang::LangDispatcher::current()->setActiveLanguage(c.language);
+        QString mensagem;
+        std::shared_ptr<bool> recusa;
+        DialogSequence filtro({[&](QWidget* w) {
+            auto* d = static_cast<TF_FiltroGlobal2*>(w);
+            if (d->Q_Criterio->visibleRowCount() == 0) d->NavInsere->click();
+            d->campoDe(0)->setCurrentText("TAXA");
+            d->operadorDe(0)->setCurrentText("MAIOR");
+            d->valor1De(0)->setText(c.typed);
+            emit d->valor1De(0)->textEdited(c.typed);
+            // A refusal would come as a message box: it is answered, and the test fails below.
+            recusa = onNextModal(
+                [&](QWidget* box) {
+                    mensagem = modalText(box);
+                    clickButton(box, "OK");
+                },
+                d, 1500);
+            d->B_OK->click();
+        }});
+        lista.B_Filtro->click();
+        if (recusa) *recusa = true;  // no box came: the watch ends with this run
+        EXPECT_TRUE(filtro.done());
+        EXPECT_EQ(mensagem, QString());
+        EXPECT_EQ(taxas(), QString(c.shown));
+        EXPECT_EQ(lista.MainTable->sql().last(),
+                  QString("  \"TAXA\" > %1").arg(QString(c.typed).replace(',', '.')));
+    }
 }
 
 // The guide shows this register: each of its code blocks marked with a file name is that file.
