@@ -17,7 +17,7 @@ namespace {
 
 
 [[noreturn]] void unsupported(const QString& what) {
-    throw Error(QStringLiteral("Oracle SQL not supported by the embedded engine: %1").arg(what));
+    throw UnsupportedSql(what);  // translate() names the engine
 }
 
 const QSet<QString>& keywords() {
@@ -794,61 +794,65 @@ std::shared_ptr<const Translation> OracleDialect::translate(const QString& oracl
     }
 
     auto result = std::make_shared<Translation>();
-    std::vector<Token> toks = tokenizeSql(oracleSql);
-    checkCharacters(oracleSql, toks);
-    numberParams(toks, result->paramNames);
-    List tree = buildTree(toks);
-    while (!tree.empty() && tree.back().isOp(";")) tree.pop_back();
-    if (tree.empty()) throw Error(QStringLiteral("ORA-00900: invalid SQL statement"));
-    for (const char* w : {"ATTACH", "DETACH", "PRAGMA", "VACUUM", "REINDEX"})
-        if (tree.front().isWord(w)) throw Error(QStringLiteral("ORA-00900: invalid SQL statement"));
-    Translator tr(*m_output);
+    try {
+        std::vector<Token> toks = tokenizeSql(oracleSql);
+        checkCharacters(oracleSql, toks);
+        numberParams(toks, result->paramNames);
+        List tree = buildTree(toks);
+        while (!tree.empty() && tree.back().isOp(";")) tree.pop_back();
+        if (tree.empty()) throw Error(QStringLiteral("ORA-00900: invalid SQL statement"));
+        for (const char* w : {"ATTACH", "DETACH", "PRAGMA", "VACUUM", "REINDEX"})
+            if (tree.front().isWord(w)) throw Error(QStringLiteral("ORA-00900: invalid SQL statement"));
+        Translator tr(*m_output);
 
-    if (tree.front().isWord("BEGIN")) {
-        if (!tree.back().isWord("END")) throw Error(QStringLiteral("PLS-00103: block without END"));
-        result->isBlock = true;
-        List body = slice(tree, 1, int(tree.size()) - 1);
-        std::vector<List> stmts(1);
-        for (const Node& n : body) {
-            if (n.isOp(";"))
-                stmts.emplace_back();
-            else
-                stmts.back().push_back(n);
+        if (tree.front().isWord("BEGIN")) {
+            if (!tree.back().isWord("END")) throw Error(QStringLiteral("PLS-00103: block without END"));
+            result->isBlock = true;
+            List body = slice(tree, 1, int(tree.size()) - 1);
+            std::vector<List> stmts(1);
+            for (const Node& n : body) {
+                if (n.isOp(";"))
+                    stmts.emplace_back();
+                else
+                    stmts.back().push_back(n);
+            }
+            for (List& st : stmts) {
+                if (st.empty() || (st.size() == 1 && st[0].isWord("NULL"))) continue;
+                // A bare procedure call: name or name(args).
+                int end = 0;
+                bool isCall = st[0].isIdent() && !isKeyword(st[0]);
+                if (isCall) {
+                    end = 1;
+                    while (end + 1 < int(st.size()) && st[end].isOp(".") && st[end + 1].isIdent()) end += 2;
+                    isCall = end == int(st.size()) || (end + 1 == int(st.size()) && st[end].group);
+                }
+                if (isCall) {
+                    QStringList parts;
+                    for (int i = 0; i < end; i += 2) parts << st[i].tok.text;
+                    List args = end < int(st.size()) ? st[end].kids : List{};
+                    checkSingleStatement(args);
+                    tr.process(args, false);
+                    List call{Node::word("SELECT"),
+                              Node::word(parts.size() > 1 ? m_output->packageFunctionName(parts) : parts[0]),
+                              Node::grp(args)};
+                    result->statements << m_output->write(serialize(call));
+                    continue;
+                }
+                for (const char* w : {"DELETE", "INSERT", "UPDATE"}) {
+                    if (st[0].isWord(w)) isCall = true;
+                }
+                if (!isCall) unsupported(QStringLiteral("a block statement other than a call, INSERT, UPDATE or DELETE"));
+                checkSingleStatement(st);
+                tr.process(st, true);
+                result->statements << m_output->write(serialize(st));
+            }
+        } else {
+            checkSingleStatement(tree);
+            tr.process(tree, true);
+            result->statements << m_output->write(serialize(tree));
         }
-        for (List& st : stmts) {
-            if (st.empty() || (st.size() == 1 && st[0].isWord("NULL"))) continue;
-            // A bare procedure call: name or name(args).
-            int end = 0;
-            bool isCall = st[0].isIdent() && !isKeyword(st[0]);
-            if (isCall) {
-                end = 1;
-                while (end + 1 < int(st.size()) && st[end].isOp(".") && st[end + 1].isIdent()) end += 2;
-                isCall = end == int(st.size()) || (end + 1 == int(st.size()) && st[end].group);
-            }
-            if (isCall) {
-                QStringList parts;
-                for (int i = 0; i < end; i += 2) parts << st[i].tok.text;
-                List args = end < int(st.size()) ? st[end].kids : List{};
-                checkSingleStatement(args);
-                tr.process(args, false);
-                List call{Node::word("SELECT"),
-                          Node::word(parts.size() > 1 ? m_output->packageFunctionName(parts) : parts[0]),
-                          Node::grp(args)};
-                result->statements << m_output->write(serialize(call));
-                continue;
-            }
-            for (const char* w : {"DELETE", "INSERT", "UPDATE"}) {
-                if (st[0].isWord(w)) isCall = true;
-            }
-            if (!isCall) unsupported(QStringLiteral("a block statement other than a call, INSERT, UPDATE or DELETE"));
-            checkSingleStatement(st);
-            tr.process(st, true);
-            result->statements << m_output->write(serialize(st));
-        }
-    } else {
-        checkSingleStatement(tree);
-        tr.process(tree, true);
-        result->statements << m_output->write(serialize(tree));
+    } catch (const UnsupportedSql& e) {
+        throw Error(UnsupportedSql::message(m_output->engineName(), e.construct()));
     }
     m_order.emplace_front(oracleSql, result);
     m_cache.insert(oracleSql, m_order.begin());

@@ -4,9 +4,25 @@
 #include <QString>
 #include <vector>
 
+#include "platform/core/Exceptions.h"
 #include "platform/db/SqlTokenizer.h"
 
 namespace orvex::db {
+
+// A construct the dialect has no faithful translation for. The translator names the engine it
+// writes for in the message it shows ("Oracle SQL not supported by the PostgreSQL engine: ...").
+class UnsupportedSql : public Error {
+public:
+    explicit UnsupportedSql(const QString& construct)
+        : Error(message(QStringLiteral("embedded"), construct)), m_construct(construct) {}
+    const QString& construct() const { return m_construct; }
+    static QString message(const QString& engine, const QString& construct) {
+        return QStringLiteral("Oracle SQL not supported by the %1 engine: %2").arg(engine, construct);
+    }
+
+private:
+    QString m_construct;
+};
 
 // A token, or a parenthesised group of nodes.
 struct Node {
