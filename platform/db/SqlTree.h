@@ -31,6 +31,7 @@ struct Node {
     std::vector<Node> kids;
     bool dateTyped = false;    // an engine's output side: the expression is known to be a date
     bool numberTyped = false;  // ... or a number
+    bool textTyped = false;    // ... or a text
 
     static Node word(const QString& w) { return Node{{TokKind::Ident, w}, false, {}}; }
     static Node op(const QString& o) { return Node{{TokKind::Op, o}, false, {}}; }
