@@ -378,9 +378,11 @@ private:
             std::vector<List> args = splitCommas(l[i + 1].kids);
             if (args.size() < 3) throw Error(QStringLiteral("ORA-00938: not enough arguments for function"));
             // Oracle compares the expression and every search value as the first search value's type
-            // and returns every result as the first result's type (text when that one is NULL).
-            // A parameter keeps the type of the value bound to it (and the server types it from
-            // its other places in the statement).
+            // and returns every result as the first result's type. A first result that is NULL
+            // leaves the others as they are: Oracle's answer would be text, which Oracle converts
+            // back wherever a number is expected (NVL, arithmetic, comparisons) and the server
+            // does not. A parameter keeps the type of the value bound to it (and the server types
+            // it from its other places in the statement).
             auto convert = [&](size_t k, bool toText, bool toNumber) {
                 List& a = args[k];
                 if (isNullLiteral(a) || (a.size() == 1 && !a[0].group && a[0].tok.kind == TokKind::Param)) return;
@@ -388,7 +390,7 @@ private:
                 if (toNumber && !isNumberLiteral(a)) a = called("ORA_TO_NUMBER", a);
             };
             const bool searchText = isTextLiteral(args[1]), searchNumber = isNumberLiteral(args[1]);
-            const bool resultText = isTextLiteral(args[2]) || isNullLiteral(args[2]);
+            const bool resultText = isTextLiteral(args[2]);
             const bool resultNumber = isNumberLiteral(args[2]);
             for (size_t k = 0; k < args.size(); ++k) {
                 const bool result = k >= 2 && (k % 2 == 0 || k + 1 == args.size());
