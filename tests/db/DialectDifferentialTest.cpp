@@ -254,9 +254,9 @@ TEST_F(DialectDifferentialTest, AnswersFollowOraclesRulesOnBothEngines) {
         // DECODE: compared as the first search value's type, answered as the first result's
         {"SELECT DECODE(K, 'z', 'zz', 0) FROM DIFF_O ORDER BY ID", "0;0;0;0"},
         {"SELECT DECODE(N2, '12.5', 'sim', '-.5', 'meio', 'não') FROM DIFF_O ORDER BY ID", "sim;meio;não;não"},
-        {"SELECT DECODE('10', 10, 'y', 'n'), DECODE('010', 10, 'y', 'n'), DECODE(3, 1, NULL, 2.50), "
-         "DECODE(K, 0, 'zero', 3, 'três', 'outro') FROM DIFF_O WHERE ID = 1",
-         "y|y|2.5|três"},
+        {"SELECT DECODE('10', 10, 'y', 'n'), DECODE('010', 10, 'y', 'n'), DECODE(3, 1, 'um', 2.50), "
+         "DECODE(K, 0, 'zero', 3, 'três', 'outro'), DECODE(K, 3, 0.5, '7') * 2 FROM DIFF_O WHERE ID = 1",
+         "y|y|2.5|três|1"},
         {"SELECT DECODE('x', 10, 'y', 'n') FROM DUAL", "error: ORA-01722"},
         // TRIM, LTRIM, RTRIM and REPLACE: an empty result is NULL, a NULL search or replacement removes
         {"SELECT TRIM('  '), REPLACE('abc', 'b', NULL), REPLACE('abc', 'b'), REPLACE('abc', NULL, 'x'), "
@@ -300,7 +300,10 @@ public:
     QString number(int depth) {
         static const char* const leaves[] = {"0", "1", "2", "-3", "7", "2.5", "0.25", "100", "NULL", "N", "ID"};
         if (depth <= 0 || pick(3) == 0) return leaves[pick(std::size(leaves))];
-        switch (pick(10)) {
+        switch (pick(11)) {
+            case 10:
+                return QString::fromLatin1(pick(2) ? "GREATEST(" : "LEAST(") + number(depth - 1) + ", " +
+                       number(depth - 1) + ")";
             case 0:
                 return wrap(number(depth - 1) + " + " + number(depth - 1));
             case 1:
@@ -329,7 +332,13 @@ public:
     QString text(int depth) {
         static const char* const leaves[] = {"''", "'abc'", "'Ação'", "'ÇÃO é'", "'a_b%'", "' x '", "NULL", "S"};
         if (depth <= 0 || pick(3) == 0) return leaves[pick(std::size(leaves))];
-        switch (pick(10)) {
+        switch (pick(13)) {
+            case 10:
+                return "TO_CHAR(" + number(depth - 1) + ")";
+            case 11:
+                return QString::fromLatin1(pick(2) ? "TRIM(" : "RTRIM(") + text(depth - 1) + ")";
+            case 12:
+                return "REPLACE(" + text(depth - 1) + ", 'a', " + text(depth - 1) + ")";
             case 0:
                 return text(depth - 1) + " || " + text(depth - 1);
             case 1:
