@@ -167,9 +167,14 @@ QString PesquisaSql::SemPontoEVirgulaFinal(const QString& t) {
         }
     }
     if (ultimo < 0 || t[ultimo] != u';') return t;
+    QString sem = t.left(ultimo);
     for (int i = ultimo + 1; i < t.size(); ++i)
-        if (!t[i].isSpace()) return t.left(ultimo) + t.mid(ultimo + 1);  // a comment after it stays
-    return t.left(ultimo);
+        if (!t[i].isSpace()) {
+            sem += t.mid(ultimo + 1);  // a comment after it stays
+            break;
+        }
+    // ";;" too: the dialect opens a statement with more than one final ";", so must its sort.
+    return SemPontoEVirgulaFinal(sem);
 }
 
 QString PesquisaSql::OrdenaTexto(const QString& texto, const QString& campo) {

@@ -16,9 +16,9 @@ public:
 
     // The predicate of an operator and a search word; the word is always a text literal.
     static QString Predicado(const QString& operador, const QString& palavra);
-    // A caller's query without its final ";" (and the blanks after it), as Oracle's tools send a
-    // statement: the search dialogs wrap it and append to it. A ";" inside a literal, a quoted name
-    // or a comment, or followed by more of the statement, is left.
+    // A caller's query without its final ";" (and the blanks after it; a run of them, ";;", all),
+    // as Oracle's tools send a statement: the search dialogs wrap it and append to it. A ";"
+    // inside a literal, a quoted name or a comment, or followed by more of the statement, is left.
     static QString SemPontoEVirgulaFinal(const QString& sql);
     // The caller's SELECT (without a final ";") wrapped, followed by the two empty sections (and the
     // initial sort, if any).

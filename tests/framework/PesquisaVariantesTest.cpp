@@ -80,7 +80,9 @@ TEST(PesquisaSqlTest, ACallersFinalSemicolonIsDropped) {
     EXPECT_EQ(PesquisaSql::SemPontoEVirgulaFinal("SELECT \"A;\" FROM T"), QString("SELECT \"A;\" FROM T"));
     EXPECT_EQ(PesquisaSql::SemPontoEVirgulaFinal("SELECT A FROM T /* ; */"), QString("SELECT A FROM T /* ; */"));
     EXPECT_EQ(PesquisaSql::SemPontoEVirgulaFinal("SELECT A FROM T; -- fim"), QString("SELECT A FROM T -- fim"));
-    EXPECT_EQ(PesquisaSql::SemPontoEVirgulaFinal("SELECT A FROM T;;"), QString("SELECT A FROM T;"));  // one only
+    EXPECT_EQ(PesquisaSql::SemPontoEVirgulaFinal("SELECT A FROM T; ;\r\n"), QString("SELECT A FROM T"));
+    EXPECT_EQ(PesquisaSql::SemPontoEVirgulaFinal("SELECT A FROM T; SELECT B FROM U"),
+              QString("SELECT A FROM T; SELECT B FROM U"));
 }
 
 TEST(PesquisaSqlTest, PatternsSectionsAndWidths) {
