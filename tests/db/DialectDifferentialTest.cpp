@@ -288,7 +288,11 @@ TEST_F(DialectDifferentialTest, AnswersFollowOraclesRulesOnBothEngines) {
     const QString refused = "SELECT ID FROM DIFF_O CONNECT BY PRIOR ID = K";
     EXPECT_EQ(lite->answer(refused), "error: Oracle SQL not supported by the embedded engine: CONNECT");
     EXPECT_EQ(server->answer(refused), "error: Oracle SQL not supported by the PostgreSQL engine: CONNECT");
-    EXPECT_EQ(server->answer("SELECT TO_DATE('01/01/2049', 'DD/MM/RRRR') FROM DUAL"),
+    // RRRR: four digits are the year, two are read as RR; the server has no form of it.
+    const QString rrrr = "SELECT TO_CHAR(TO_DATE('01/01/1949', 'DD/MM/RRRR'), 'YYYY'), "
+                         "TO_CHAR(TO_DATE('01/01/49', 'DD/MM/RRRR'), 'YYYY') FROM DUAL";
+    EXPECT_EQ(lite->answer(rrrr), QString("1949|%1").arg(year.toInt() + 49));
+    EXPECT_EQ(server->answer(rrrr),
               "error: Oracle SQL not supported by the PostgreSQL engine: TO_DATE with the mask element RRRR");
 }
 

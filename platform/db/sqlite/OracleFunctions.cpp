@@ -689,17 +689,21 @@ QDateTime oracleToDate(const QString& text, const QString& mask) {
             readNum(2, &hour);
             mi += 4;
         } else if (at("RR") || at("YY")) {
-            const bool rr = at("RR");
+            // RRRR: four digits are the year itself, two are read as RR.
+            const bool rr = at("RR"), rrrr = at("RRRR");
             int yy = -1;
-            readNum(2, &yy);
-            if (yy >= 0) {
+            const int start = ti;
+            readNum(rrrr ? 4 : 2, &yy);
+            if (yy >= 0 && rrrr && ti - start > 2) {
+                year = yy;
+            } else if (yy >= 0) {
                 // YY: the current century; RR: the century that puts the year nearest to today's.
                 const int century = today.year() / 100 * 100;
                 year = century + yy;
                 if (rr && today.year() % 100 < 50 && yy >= 50) year -= 100;
                 if (rr && today.year() % 100 >= 50 && yy < 50) year += 100;
             }
-            mi += 2;
+            mi += rrrr ? 4 : 2;
         } else if (at("DD")) {
             readNum(2, &day);
             mi += 2;
