@@ -229,6 +229,7 @@ TEST_F(DialectDifferentialTest, AnswersFollowOraclesRulesOnBothEngines) {
         // LIKE on a number: its Oracle text, also through a subquery's column as the search dialogs write it
         {"SELECT ID FROM DIFF_O WHERE N2 LIKE '%.5' ORDER BY ID", "1;2"},
         {"SELECT ID FROM DIFF_O WHERE N2 LIKE '%50%' ORDER BY ID", ""},
+        {"SELECT ID FROM DIFF_O WHERE N2 LIKE '__._' OR K LIKE '_' ORDER BY ID", "1;2"},
         {"SELECT * FROM (SELECT ID, N2 VALOR_DIFF FROM DIFF_O) WHERE \"VALOR_DIFF\" LIKE '%.5%' ORDER BY ID",
          "1|12.5;2|-0.5"},
         {"SELECT ID FROM (SELECT ID, N2 VALOR_DIFF FROM DIFF_O) WHERE \"VALOR_DIFF\" LIKE '%0%' ORDER BY ID", "4"},

@@ -210,6 +210,15 @@ private:
         return columnKind(a) == QLatin1String("number");
     }
     static bool isTextLiteral(const List& a) { return a.size() == 1 && a[0].tok.kind == TokKind::String; }
+    // A text literal pattern holding a character that no number's text (the server's or Oracle's:
+    // digits, sign, point, exponent) holds, so that no number can match it.
+    static bool onlyTextMatches(const List& pattern) {
+        if (!isTextLiteral(pattern)) return false;
+        const QString p = pattern[0].tok.text.mid(1, pattern[0].tok.text.size() - 2);
+        for (const QChar c : p)
+            if (!c.isDigit() && !QStringLiteral(".-+eE%_").contains(c)) return true;
+        return false;
+    }
     static bool isText(const List& a) {
         if (a.size() == 1 && a[0].group) return isText(a[0].kids);
         return a.size() == 1 && (a[0].textTyped || (!a[0].group && a[0].tok.kind == TokKind::String));
@@ -296,10 +305,12 @@ private:
         }
         if (name == QLatin1String("ORA_LIKE")) {
             arity(name, args, 2, 3);
-            // Oracle's LIKE has no escape character unless one is given.
+            // Oracle's LIKE has no escape character unless one is given. A pattern with a character
+            // no number's text holds (a word) matches neither number text: the value's own text is
+            // enough, and a text column keeps the plain form the planner knows (its index).
+            const QString value = onlyTextMatches(args[1]) ? asText(args[0]) : oracleText(args[0]);
             return raw(QStringLiteral("(%1 LIKE %2 ESCAPE %3)")
-                           .arg(oracleText(args[0]), text(args[1]),
-                                args.size() > 2 ? text(args[2]) : QStringLiteral("''")));
+                           .arg(value, text(args[1]), args.size() > 2 ? text(args[2]) : QStringLiteral("''")));
         }
         if (name == QLatin1String("ORA_UPPER") || name == QLatin1String("ORA_LOWER")) {
             arity(name, args, 1, 1);
