@@ -23,7 +23,8 @@ QString PesquisaSql::Predicado(const QString& operador, const QString& palavra) 
 }
 
 QStringList PesquisaSql::TextoInicial(const QString& sql, const QString& campoOrdem) {
-    QStringList linhas{QStringLiteral("SELECT * FROM ("), sql, QStringLiteral(")"), MarcaWhere, MarcaOrderBy};
+    QStringList linhas{QStringLiteral("SELECT * FROM ("), SemPontoEVirgulaFinal(sql), QStringLiteral(")"), MarcaWhere,
+                       MarcaOrderBy};
     // The initial sort names the caller's column as given (the caller's own text, not the user's).
     if (!campoOrdem.isEmpty())
         linhas << QStringLiteral("ORDER BY ") + QLatin1Char('"') + campoOrdem.trimmed() + QLatin1Char('"');
@@ -142,7 +143,45 @@ bool terminaEmComentarioDeLinha(const QString& t) {
 }
 }  // namespace
 
-QString PesquisaSql::OrdenaTexto(const QString& t, const QString& campo) {
+QString PesquisaSql::SemPontoEVirgulaFinal(const QString& t) {
+    int ultimo = -1;  // the statement's last character: no blank, no comment
+    for (int i = 0; i < t.size(); ++i) {
+        const QChar c = t[i];
+        if (c == u'\'' || c == u'"') {  // a literal or a quoted name, doubled quotes inside
+            for (++i; i < t.size(); ++i)
+                if (t[i] == c) {
+                    if (i + 1 < t.size() && t[i + 1] == c)
+                        ++i;
+                    else
+                        break;
+                }
+            ultimo = std::min(i, int(t.size()) - 1);
+        } else if (c == u'/' && i + 1 < t.size() && t[i + 1] == u'*') {
+            const int fim = int(t.indexOf(QLatin1String("*/"), i + 2));
+            i = fim < 0 ? int(t.size()) : fim + 1;
+        } else if (c == u'-' && i + 1 < t.size() && t[i + 1] == u'-') {
+            const int fim = int(t.indexOf(u'\n', i));
+            i = fim < 0 ? int(t.size()) : fim;
+        } else if (!c.isSpace()) {
+            ultimo = i;
+        }
+    }
+    if (ultimo < 0 || t[ultimo] != u';') return t;
+    QString sem = t.left(ultimo);
+    for (int i = ultimo + 1; i < t.size(); ++i)
+        if (!t[i].isSpace()) {
+            sem += t.mid(ultimo + 1);  // a comment after it stays
+            break;
+        }
+    // ";;" too: the dialect opens a statement with more than one final ";", so must its sort.
+    return SemPontoEVirgulaFinal(sem);
+}
+
+QString PesquisaSql::OrdenaTexto(const QString& texto, const QString& campo) {
+    // The query as Oracle's tools send it: without its final ";", the line break that ended it kept.
+    QString t = SemPontoEVirgulaFinal(texto);
+    if (t.size() != texto.size() && texto.endsWith(QLatin1String("\r\n")) && !t.endsWith(QLatin1String("\r\n")))
+        t += QStringLiteral("\r\n");
     const Posicao w = PalavraChave(t, {QStringLiteral("where")});
     const Posicao o = PalavraChave(t, {QStringLiteral("order"), QStringLiteral("by")});
     // Pieces are taken as the text's own copy would: one separating blank after a keyword (a

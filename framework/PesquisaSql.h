@@ -16,7 +16,12 @@ public:
 
     // The predicate of an operator and a search word; the word is always a text literal.
     static QString Predicado(const QString& operador, const QString& palavra);
-    // The caller's SELECT wrapped, followed by the two empty sections (and the initial sort, if any).
+    // A caller's query without its final ";" (and the blanks after it; a run of them, ";;", all),
+    // as Oracle's tools send a statement: the search dialogs wrap it and append to it. A ";"
+    // inside a literal, a quoted name or a comment, or followed by more of the statement, is left.
+    static QString SemPontoEVirgulaFinal(const QString& sql);
+    // The caller's SELECT (without a final ";") wrapped, followed by the two empty sections (and the
+    // initial sort, if any).
     static QStringList TextoInicial(const QString& sql, const QString& campoOrdem = {});
     // Replaces the search section by the marker and the given WHERE line; the sort stays.
     static QStringList ComPesquisa(QStringList sql, const QString& linhaWhere);
@@ -30,8 +35,8 @@ public:
     static QString Padrao(Modo modo, const QString& palavra);
 
     // A caller's own query re-sorted by a field: its condition kept, its sort replaced by the
-    // field's, or dropped when it already was that field's. texto is the query's text with every
-    // line ended by CR LF.
+    // field's, or dropped when it already was that field's; a final ";" dropped. texto is the
+    // query's text with every line ended by CR LF.
     static QString OrdenaTexto(const QString& texto, const QString& campo);
     // Where a clause keyword ("where", "order by") starts in a query's own text: outside literals,
     // quoted names and comments, not inside parentheses, as a whole word. Gives its length too.

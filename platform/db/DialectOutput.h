@@ -22,6 +22,8 @@ public:
     virtual bool hasFunction(const QString& name) const = 0;
     // One translated statement in the engine's own spelling.
     virtual QString write(const QString& neutralSql) const = 0;
+    // The engine's name in a refusal: "Oracle SQL not supported by the <name> engine: ...".
+    virtual QString engineName() const { return QStringLiteral("embedded"); }
 };
 
 // The neutral form itself: package members as SCHEMA__PACKAGE__MEMBER, every statement as it

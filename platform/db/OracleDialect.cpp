@@ -17,7 +17,7 @@ namespace {
 
 
 [[noreturn]] void unsupported(const QString& what) {
-    throw Error(QStringLiteral("Oracle SQL not supported by the embedded engine: %1").arg(what));
+    throw UnsupportedSql(what);  // translate() names the engine
 }
 
 const QSet<QString>& keywords() {
@@ -135,6 +135,8 @@ public:
         for (Node& n : l)
             if (n.group) process(n.kids, false);
         leafRewrites(l);
+        functionRewrite(l);
+        literalComparisonRewrite(l);
         decodeRewrite(l);
         concatRewrite(l);
         likeRewrite(l);
@@ -274,11 +276,129 @@ private:
         return true;
     }
 
+    static bool isTextLiteral(const List& a) {
+        return a.size() == 1 && !a[0].group && a[0].tok.kind == TokKind::String;
+    }
+    static bool isNumberLiteral(const List& a) {
+        const size_t n = a.size();
+        return (n == 1 || (n == 2 && (a[0].isOp("-") || a[0].isOp("+")))) && !a[n - 1].group &&
+               a[n - 1].tok.kind == TokKind::Number;
+    }
+    static bool isNullLiteral(const List& a) { return a.size() == 1 && a[0].isWord("NULL"); }
+    static List called(const char* fn, const List& a) { return {Node::word(QLatin1String(fn)), Node::grp(a)}; }
+    // A value as Oracle converts it to text (numbers without trailing zeros, ".5").
+    static List asOracleText(const List& a) {
+        return isTextLiteral(a) || isNullLiteral(a) ? a : called("ORA_TO_CHAR", a);
+    }
+
+    // Oracle's functions whose meaning the engines' namesakes change:
+    // GREATEST and LEAST are NULL when any value is NULL (the multi-value MAX and MIN of the
+    // neutral form); TRIM, LTRIM, RTRIM and REPLACE give NULL for an empty result, REPLACE takes a
+    // NULL search or replacement as the empty text, and a number they are given is its Oracle text.
+    void functionRewrite(List& l) {
+        for (int i = 0; i + 1 < int(l.size()); ++i) {
+            if (l[i].group || l[i].tok.kind != TokKind::Ident || !l[i + 1].group || (i > 0 && l[i - 1].isOp(".")))
+                continue;
+            const QString up = l[i].tok.text.toUpper();
+            const bool greatest = up == QLatin1String("GREATEST"), least = up == QLatin1String("LEAST");
+            const bool trim = up == QLatin1String("TRIM") || up == QLatin1String("LTRIM") || up == QLatin1String("RTRIM");
+            const bool replace = up == QLatin1String("REPLACE");
+            if (!greatest && !least && !trim && !replace) continue;
+            if (l[i + 1].kids.empty()) throw Error(QStringLiteral("ORA-00938: not enough arguments for function"));
+            std::vector<List> args = splitCommas(l[i + 1].kids);
+            if (greatest || least) {
+                if (args.size() == 1) {
+                    l.erase(l.begin() + i);  // the value itself, in its parentheses
+                    continue;
+                }
+                l[i].tok.text = greatest ? QStringLiteral("MAX") : QStringLiteral("MIN");
+                continue;
+            }
+            bool keywordForm = false;  // TRIM(LEADING 'x' FROM s) is left as written
+            for (const Node& n : l[i + 1].kids) keywordForm = keywordForm || n.isWord("FROM");
+            if (replace) {
+                if (args.size() < 2 || args.size() > 3)
+                    throw Error(QStringLiteral("ORA-00909: invalid number of arguments"));
+                if (args.size() == 2) args.push_back({Node::word("NULL")});
+                for (size_t k = 1; k < 3; ++k)
+                    args[k] = {Node::word("COALESCE"), Node::grp({Node::grp(args[k]), Node::op(","), Node::str("''")})};
+            }
+            if (!keywordForm) args[0] = asOracleText(args[0]);
+            List call{Node::word(up), Node::grp(keywordForm ? l[i + 1].kids : joinWith(args, {Node::op(",")}))};
+            call.insert(call.end(), {Node::op(","), Node::str("''")});
+            l[i] = Node::word("NULLIF");
+            l[i + 1] = Node::grp(std::move(call));
+        }
+    }
+
+    // Two text literals compare as Oracle's CHAR values: blank-padded, so 'a ' = 'a'. The shorter
+    // is padded with blanks to the longer's length (a literal that is part of a longer expression
+    // is a VARCHAR2 value and is left alone). Also for x [NOT] IN ('a', 'b ') with only literals.
+    static void literalComparisonRewrite(List& l) {
+        auto alone = [&](int from, int to) {  // l[from..to] is not an operand of || or arithmetic
+            return !(from >= 1 && (l[from - 1].isOp("||") || isArith(l[from - 1]))) &&
+                   !(to + 1 < int(l.size()) && (l[to + 1].isOp("||") || isArith(l[to + 1])));
+        };
+        auto length = [](const Node& n) {
+            const QString inner = n.tok.text.mid(1, n.tok.text.size() - 2);
+            return inner.size() - inner.count(QLatin1String("''"));
+        };
+        auto pad = [](Node& n, qsizetype to, qsizetype has) {
+            n.tok.text.insert(n.tok.text.size() - 1, QString(to - has, u' '));
+        };
+        auto literal = [](const Node& n) { return !n.group && n.tok.kind == TokKind::String; };
+        for (int i = 1; i + 1 < int(l.size()); ++i) {
+            if (!literal(l[i - 1])) continue;
+            std::vector<Node*> values{&l[i - 1]};
+            int last = i + 1;
+            if (isComparison(l[i]) && literal(l[i + 1])) {
+                values.push_back(&l[i + 1]);
+            } else if (l[i].isWord("IN") || (l[i].isWord("NOT") && i + 2 < int(l.size()) && l[i + 1].isWord("IN"))) {
+                last = l[i].isWord("IN") ? i + 1 : i + 2;
+                if (!l[last].group) continue;
+                const std::vector<List> items = splitCommas(l[last].kids);
+                bool all = true;
+                for (const List& it : items) all = all && it.size() == 1 && literal(it[0]);
+                if (!all) continue;
+                for (Node& k : l[last].kids)
+                    if (literal(k)) values.push_back(&k);
+            } else {
+                continue;
+            }
+            if (!alone(i - 1, last)) continue;
+            qsizetype longest = 0;
+            for (const Node* v : values) longest = std::max(longest, length(*v));
+            for (Node* v : values) pad(*v, longest, length(*v));
+        }
+    }
+
     void decodeRewrite(List& l) {
         for (int i = 0; i + 1 < int(l.size()); ++i) {
             if (!l[i].isWord("DECODE") || !l[i + 1].group || (i > 0 && l[i - 1].isOp("."))) continue;
-            const std::vector<List> args = splitCommas(l[i + 1].kids);
+            std::vector<List> args = splitCommas(l[i + 1].kids);
             if (args.size() < 3) throw Error(QStringLiteral("ORA-00938: not enough arguments for function"));
+            // Oracle compares the expression and every search value as the first search value's type
+            // and returns every result as the first result's type. A first result that is NULL
+            // leaves the others as they are: Oracle's answer would be text, which Oracle converts
+            // back wherever a number is expected (NVL, arithmetic, comparisons) and the server
+            // does not. A parameter keeps the type of the value bound to it (and the server types
+            // it from its other places in the statement).
+            auto convert = [&](size_t k, bool toText, bool toNumber) {
+                List& a = args[k];
+                if (isNullLiteral(a) || (a.size() == 1 && !a[0].group && a[0].tok.kind == TokKind::Param)) return;
+                if (toText && !isTextLiteral(a)) a = called("ORA_TO_CHAR", a);
+                if (toNumber && !isNumberLiteral(a)) a = called("ORA_TO_NUMBER", a);
+            };
+            const bool searchText = isTextLiteral(args[1]), searchNumber = isNumberLiteral(args[1]);
+            const bool resultText = isTextLiteral(args[2]);
+            const bool resultNumber = isNumberLiteral(args[2]);
+            for (size_t k = 0; k < args.size(); ++k) {
+                const bool result = k >= 2 && (k % 2 == 0 || k + 1 == args.size());
+                if (result)
+                    convert(k, resultText, resultNumber);
+                else
+                    convert(k, searchText, searchNumber);
+            }
             List cas{Node::word("CASE")};
             const Node expr = Node::grp(args[0]);
             size_t k = 1;
@@ -794,61 +914,65 @@ std::shared_ptr<const Translation> OracleDialect::translate(const QString& oracl
     }
 
     auto result = std::make_shared<Translation>();
-    std::vector<Token> toks = tokenizeSql(oracleSql);
-    checkCharacters(oracleSql, toks);
-    numberParams(toks, result->paramNames);
-    List tree = buildTree(toks);
-    while (!tree.empty() && tree.back().isOp(";")) tree.pop_back();
-    if (tree.empty()) throw Error(QStringLiteral("ORA-00900: invalid SQL statement"));
-    for (const char* w : {"ATTACH", "DETACH", "PRAGMA", "VACUUM", "REINDEX"})
-        if (tree.front().isWord(w)) throw Error(QStringLiteral("ORA-00900: invalid SQL statement"));
-    Translator tr(*m_output);
+    try {
+        std::vector<Token> toks = tokenizeSql(oracleSql);
+        checkCharacters(oracleSql, toks);
+        numberParams(toks, result->paramNames);
+        List tree = buildTree(toks);
+        while (!tree.empty() && tree.back().isOp(";")) tree.pop_back();
+        if (tree.empty()) throw Error(QStringLiteral("ORA-00900: invalid SQL statement"));
+        for (const char* w : {"ATTACH", "DETACH", "PRAGMA", "VACUUM", "REINDEX"})
+            if (tree.front().isWord(w)) throw Error(QStringLiteral("ORA-00900: invalid SQL statement"));
+        Translator tr(*m_output);
 
-    if (tree.front().isWord("BEGIN")) {
-        if (!tree.back().isWord("END")) throw Error(QStringLiteral("PLS-00103: block without END"));
-        result->isBlock = true;
-        List body = slice(tree, 1, int(tree.size()) - 1);
-        std::vector<List> stmts(1);
-        for (const Node& n : body) {
-            if (n.isOp(";"))
-                stmts.emplace_back();
-            else
-                stmts.back().push_back(n);
+        if (tree.front().isWord("BEGIN")) {
+            if (!tree.back().isWord("END")) throw Error(QStringLiteral("PLS-00103: block without END"));
+            result->isBlock = true;
+            List body = slice(tree, 1, int(tree.size()) - 1);
+            std::vector<List> stmts(1);
+            for (const Node& n : body) {
+                if (n.isOp(";"))
+                    stmts.emplace_back();
+                else
+                    stmts.back().push_back(n);
+            }
+            for (List& st : stmts) {
+                if (st.empty() || (st.size() == 1 && st[0].isWord("NULL"))) continue;
+                // A bare procedure call: name or name(args).
+                int end = 0;
+                bool isCall = st[0].isIdent() && !isKeyword(st[0]);
+                if (isCall) {
+                    end = 1;
+                    while (end + 1 < int(st.size()) && st[end].isOp(".") && st[end + 1].isIdent()) end += 2;
+                    isCall = end == int(st.size()) || (end + 1 == int(st.size()) && st[end].group);
+                }
+                if (isCall) {
+                    QStringList parts;
+                    for (int i = 0; i < end; i += 2) parts << st[i].tok.text;
+                    List args = end < int(st.size()) ? st[end].kids : List{};
+                    checkSingleStatement(args);
+                    tr.process(args, false);
+                    List call{Node::word("SELECT"),
+                              Node::word(parts.size() > 1 ? m_output->packageFunctionName(parts) : parts[0]),
+                              Node::grp(args)};
+                    result->statements << m_output->write(serialize(call));
+                    continue;
+                }
+                for (const char* w : {"DELETE", "INSERT", "UPDATE"}) {
+                    if (st[0].isWord(w)) isCall = true;
+                }
+                if (!isCall) unsupported(QStringLiteral("a block statement other than a call, INSERT, UPDATE or DELETE"));
+                checkSingleStatement(st);
+                tr.process(st, true);
+                result->statements << m_output->write(serialize(st));
+            }
+        } else {
+            checkSingleStatement(tree);
+            tr.process(tree, true);
+            result->statements << m_output->write(serialize(tree));
         }
-        for (List& st : stmts) {
-            if (st.empty() || (st.size() == 1 && st[0].isWord("NULL"))) continue;
-            // A bare procedure call: name or name(args).
-            int end = 0;
-            bool isCall = st[0].isIdent() && !isKeyword(st[0]);
-            if (isCall) {
-                end = 1;
-                while (end + 1 < int(st.size()) && st[end].isOp(".") && st[end + 1].isIdent()) end += 2;
-                isCall = end == int(st.size()) || (end + 1 == int(st.size()) && st[end].group);
-            }
-            if (isCall) {
-                QStringList parts;
-                for (int i = 0; i < end; i += 2) parts << st[i].tok.text;
-                List args = end < int(st.size()) ? st[end].kids : List{};
-                checkSingleStatement(args);
-                tr.process(args, false);
-                List call{Node::word("SELECT"),
-                          Node::word(parts.size() > 1 ? m_output->packageFunctionName(parts) : parts[0]),
-                          Node::grp(args)};
-                result->statements << m_output->write(serialize(call));
-                continue;
-            }
-            for (const char* w : {"DELETE", "INSERT", "UPDATE"}) {
-                if (st[0].isWord(w)) isCall = true;
-            }
-            if (!isCall) unsupported(QStringLiteral("a block statement other than a call, INSERT, UPDATE or DELETE"));
-            checkSingleStatement(st);
-            tr.process(st, true);
-            result->statements << m_output->write(serialize(st));
-        }
-    } else {
-        checkSingleStatement(tree);
-        tr.process(tree, true);
-        result->statements << m_output->write(serialize(tree));
+    } catch (const UnsupportedSql& e) {
+        throw Error(UnsupportedSql::message(m_output->engineName(), e.construct()));
     }
     m_order.emplace_front(oracleSql, result);
     m_cache.insert(oracleSql, m_order.begin());

@@ -10,7 +10,7 @@ List buildTree(const std::vector<Token>& toks) {
         if (t.kind == TokKind::Space) continue;
         if (t.isOp("(")) {
             if (stack.size() > kMaxNesting)
-                throw Error(QStringLiteral("Oracle SQL not supported by the embedded engine: parentheses nested deeper than %1 levels").arg(kMaxNesting));
+                throw UnsupportedSql(QStringLiteral("parentheses nested deeper than %1 levels").arg(kMaxNesting));
             stack.emplace_back();
         } else if (t.isOp(")")) {
             if (stack.size() < 2) throw Error(QStringLiteral("ORA-00933: SQL command not properly ended"));

@@ -4,9 +4,25 @@
 #include <QString>
 #include <vector>
 
+#include "platform/core/Exceptions.h"
 #include "platform/db/SqlTokenizer.h"
 
 namespace orvex::db {
+
+// A construct the dialect has no faithful translation for. The translator names the engine it
+// writes for in the message it shows ("Oracle SQL not supported by the PostgreSQL engine: ...").
+class UnsupportedSql : public Error {
+public:
+    explicit UnsupportedSql(const QString& construct)
+        : Error(message(QStringLiteral("embedded"), construct)), m_construct(construct) {}
+    const QString& construct() const { return m_construct; }
+    static QString message(const QString& engine, const QString& construct) {
+        return QStringLiteral("Oracle SQL not supported by the %1 engine: %2").arg(engine, construct);
+    }
+
+private:
+    QString m_construct;
+};
 
 // A token, or a parenthesised group of nodes.
 struct Node {
@@ -15,6 +31,7 @@ struct Node {
     std::vector<Node> kids;
     bool dateTyped = false;    // an engine's output side: the expression is known to be a date
     bool numberTyped = false;  // ... or a number
+    bool textTyped = false;    // ... or a text
 
     static Node word(const QString& w) { return Node{{TokKind::Ident, w}, false, {}}; }
     static Node op(const QString& o) { return Node{{TokKind::Op, o}, false, {}}; }

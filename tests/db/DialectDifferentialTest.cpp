@@ -4,6 +4,7 @@
 // of expressions (ORVEX_DIFF_SEED, ORVEX_DIFF_COUNT) looks for the next place where they part.
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <QRandomGenerator>
 #include <cstdio>
 #include <memory>
@@ -196,6 +197,106 @@ TEST_F(DialectDifferentialTest, StatementsAnswerAlikeOnBothEngines) {
     }
 }
 
+// Oracle's own answers, written down from its documented rules (not one engine's answer checked
+// against the other's): a number's text (TO_CHAR, LENGTH, SUBSTR, the pads, LIKE, ||) has no
+// trailing zeros of its scale and no zero before the point (".5"); TRIM and REPLACE follow the
+// empty-text-is-NULL rule; RR and YY years; GREATEST and LEAST with a NULL; TO_NUMBER of what is no
+// number; DECODE's conversions to the first search value's and the first result's types; two text
+// literals compared blank-padded. "error: X" stands for a failure whose message holds X.
+TEST_F(DialectDifferentialTest, AnswersFollowOraclesRulesOnBothEngines) {
+    // N2 a NUMBER(15,2), V a NUMBER without scale, K a whole NUMBER.
+    for (Side* s : {lite.get(), server.get()})
+        s->host().exec(QStringLiteral(
+            "CREATE TABLE DIFF_O (ID NUMERIC(5) PRIMARY KEY, N2 NUMERIC(15,2), V NUMERIC, K NUMERIC(5));"
+            "INSERT INTO DIFF_O VALUES (1, 12.5, 10, 3);"
+            "INSERT INTO DIFF_O VALUES (2, -0.5, NULL, 0);"
+            "INSERT INTO DIFF_O VALUES (3, 0.25, 2.50, NULL);"
+            "INSERT INTO DIFF_O VALUES (4, 100, -0.75, 12)"));
+    const QString year = QString::number(QDate::currentDate().year() / 100 * 100);  // 2000 until 2049
+    const struct {
+        const char* sql;
+        QString oracle;
+    } rows[] = {
+        // a column's number as text: TO_CHAR without a format, LENGTH, SUBSTR, the pads
+        {"SELECT TO_CHAR(N2), LENGTH(N2), SUBSTR(N2, 1, 3), RPAD(N2, 6, '*'), LPAD(K, 3, '0') FROM DIFF_O ORDER BY ID",
+         "12.5|4|12.|12.5**|003;-.5|3|-.5|-.5***|000;.25|3|.25|.25***|<NULL>;100|3|100|100***|012"},
+        {"SELECT TO_CHAR(V), LENGTH(V), V || '' FROM DIFF_O ORDER BY ID", "10|2|10;<NULL>|<NULL>|<NULL>;2.5|3|2.5;-.75|4|-.75"},
+        // a computed number as text
+        {"SELECT LENGTH(V * 1.5), SUBSTR(V * 1.5, 1, 3), (V * 1.5) || 'x', TO_CHAR(N2 * 2) FROM DIFF_O ORDER BY ID",
+         "2|15|15x|25;<NULL>|<NULL>|x|-1;4|3.7|3.75x|.5;6|-1.|-1.125x|200"},
+        {"SELECT TO_CHAR(1/4), TO_CHAR(-1/4), TO_CHAR(10/5), TO_CHAR(7/2), TO_CHAR(0), 0.5 || 'x', -0.5 || 'x' FROM DUAL",
+         ".25|-.25|2|3.5|0|.5x|-.5x"},
+        // LIKE on a number: its Oracle text, also through a subquery's column as the search dialogs write it
+        {"SELECT ID FROM DIFF_O WHERE N2 LIKE '%.5' ORDER BY ID", "1;2"},
+        {"SELECT ID FROM DIFF_O WHERE N2 LIKE '%50%' ORDER BY ID", ""},
+        {"SELECT ID FROM DIFF_O WHERE N2 LIKE '__._' OR K LIKE '_' ORDER BY ID", "1;2"},
+        {"SELECT * FROM (SELECT ID, N2 VALOR_DIFF FROM DIFF_O) WHERE \"VALOR_DIFF\" LIKE '%.5%' ORDER BY ID",
+         "1|12.5;2|-0.5"},
+        {"SELECT ID FROM (SELECT ID, N2 VALOR_DIFF FROM DIFF_O) WHERE \"VALOR_DIFF\" LIKE '%0%' ORDER BY ID", "4"},
+        {"SELECT ID FROM (SELECT ID, K * 1 CODIGO_DIFF FROM DIFF_O) WHERE \"CODIGO_DIFF\" LIKE '%2%' ORDER BY ID", "4"},
+        {"SELECT ID FROM (SELECT ID, S TEXTO_DIFF FROM DIFF_T) WHERE \"TEXTO_DIFF\" LIKE '%b%' ORDER BY ID", "4"},
+        // two-digit years: RR within 50 years of the current one, YY in the current century
+        {"SELECT TO_CHAR(TO_DATE('01/01/49', 'DD/MM/RR'), 'YYYY-MM-DD'), TO_CHAR(TO_DATE('01/01/50', 'DD/MM/RR'), "
+         "'YYYY-MM-DD'), TO_CHAR(TO_DATE('29/02/52', 'DD/MM/RR'), 'DD/MM/YYYY'), TO_CHAR(TO_DATE('31/12/99', "
+         "'DD/MM/YY'), 'YYYY') FROM DUAL",
+         QString("%1-01-01|%2-01-01|29/02/%3|%4")
+             .arg(QString::number(year.toInt() + 49), QString::number(year.toInt() - 50),
+                  QString::number(year.toInt() - 48), QString::number(year.toInt() + 99))},
+        {"SELECT TO_CHAR(TO_DATE('15/03/26 10:30', 'DD/MM/RR HH24:MI'), 'YYYY-MM-DD HH24:MI:SS') FROM DUAL",
+         QString::number(year.toInt() + 26) + "-03-15 10:30:00"},
+        // GREATEST and LEAST: NULL when any value is NULL
+        {"SELECT GREATEST(V, 6), LEAST(NULL, 1), GREATEST(3, 1, 2), LEAST(K, 5), GREATEST(K) FROM DIFF_O ORDER BY ID",
+         "10|<NULL>|3|3|3;<NULL>|<NULL>|3|0|0;6|<NULL>|3|<NULL>|<NULL>;6|<NULL>|3|5|12"},
+        // TO_NUMBER of what is no number
+        {"SELECT TO_NUMBER('NaN') FROM DUAL", "error: ORA-01722"},
+        {"SELECT TO_NUMBER('Infinity') FROM DUAL", "error: ORA-01722"},
+        {"SELECT TO_NUMBER(S) FROM DIFF_T WHERE ID = 5", "error: ORA-01722"},
+        {"SELECT TO_NUMBER(' 1e3 '), TO_NUMBER('-.5') * 2, TO_NUMBER(NULL) FROM DUAL", "1000|-1|<NULL>"},
+        // DECODE: compared as the first search value's type, answered as the first result's
+        {"SELECT DECODE(K, 'z', 'zz', 0) FROM DIFF_O ORDER BY ID", "0;0;0;0"},
+        {"SELECT DECODE(N2, '12.5', 'sim', '-.5', 'meio', 'não') FROM DIFF_O ORDER BY ID", "sim;meio;não;não"},
+        {"SELECT DECODE('10', 10, 'y', 'n'), DECODE('010', 10, 'y', 'n'), DECODE(3, 1, 'um', 2.50), "
+         "DECODE(K, 0, 'zero', 3, 'três', 'outro'), DECODE(K, 3, 0.5, '7') * 2 FROM DIFF_O WHERE ID = 1",
+         "y|y|2.5|três|1"},
+        {"SELECT DECODE('x', 10, 'y', 'n') FROM DUAL", "error: ORA-01722"},
+        // TRIM, LTRIM, RTRIM and REPLACE: an empty result is NULL, a NULL search or replacement removes
+        {"SELECT TRIM('  '), REPLACE('abc', 'b', NULL), REPLACE('abc', 'b'), REPLACE('abc', NULL, 'x'), "
+         "LTRIM('xxa', 'x'), RTRIM('  '), REPLACE('b', 'b', '') FROM DUAL",
+         "<NULL>|ac|ac|abc|a|<NULL>|<NULL>"},
+        {"SELECT TRIM(' a '), REPLACE(N2, '.', ',') FROM DIFF_O WHERE ID = 2", "a|-,5"},
+        // two text literals compare blank-padded; a concatenation is no literal
+        {"SELECT CASE WHEN 'a ' = 'a' THEN 'y' ELSE 'n' END, CASE WHEN 'a' IN ('b', 'a  ') THEN 'y' ELSE 'n' END, "
+         "CASE WHEN ' ' = '  ' THEN 'y' ELSE 'n' END, CASE WHEN 'a' || ' ' = 'a' THEN 'y' ELSE 'n' END, "
+         "CASE WHEN 'b ' > 'b' THEN 'y' ELSE 'n' END FROM DUAL",
+         "y|y|y|n|n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.sql);
+        const QString sql = QString::fromUtf8(r.sql);
+        for (Side* s : {lite.get(), server.get()}) {
+            const QString answer = s->answer(sql);
+            const char* engine = s == lite.get() ? "embedded engine" : "server";
+            if (r.oracle.startsWith("error: ")) {
+                EXPECT_TRUE(answer.startsWith("error: ") && answer.contains(r.oracle.mid(7)))
+                    << engine << ": " << answer.toStdString();
+            } else {
+                EXPECT_EQ(answer, r.oracle) << engine;
+            }
+        }
+    }
+
+    // What neither engine can answer as Oracle does is refused naming the engine it runs on.
+    const QString refused = "SELECT ID FROM DIFF_O CONNECT BY PRIOR ID = K";
+    EXPECT_EQ(lite->answer(refused), "error: Oracle SQL not supported by the embedded engine: CONNECT");
+    EXPECT_EQ(server->answer(refused), "error: Oracle SQL not supported by the PostgreSQL engine: CONNECT");
+    // RRRR: four digits are the year, two are read as RR; the server has no form of it.
+    const QString rrrr = "SELECT TO_CHAR(TO_DATE('01/01/1949', 'DD/MM/RRRR'), 'YYYY'), "
+                         "TO_CHAR(TO_DATE('01/01/49', 'DD/MM/RRRR'), 'YYYY') FROM DUAL";
+    EXPECT_EQ(lite->answer(rrrr), QString("1949|%1").arg(year.toInt() + 49));
+    EXPECT_EQ(server->answer(rrrr),
+              "error: Oracle SQL not supported by the PostgreSQL engine: TO_DATE with the mask element RRRR");
+}
+
 // Random expressions over literals, NULL, the seed table's columns and the functions above.
 class ExpressionGenerator {
 public:
@@ -204,7 +305,10 @@ public:
     QString number(int depth) {
         static const char* const leaves[] = {"0", "1", "2", "-3", "7", "2.5", "0.25", "100", "NULL", "N", "ID"};
         if (depth <= 0 || pick(3) == 0) return leaves[pick(std::size(leaves))];
-        switch (pick(10)) {
+        switch (pick(11)) {
+            case 10:
+                return QString::fromLatin1(pick(2) ? "GREATEST(" : "LEAST(") + number(depth - 1) + ", " +
+                       number(depth - 1) + ")";
             case 0:
                 return wrap(number(depth - 1) + " + " + number(depth - 1));
             case 1:
@@ -233,7 +337,13 @@ public:
     QString text(int depth) {
         static const char* const leaves[] = {"''", "'abc'", "'Ação'", "'ÇÃO é'", "'a_b%'", "' x '", "NULL", "S"};
         if (depth <= 0 || pick(3) == 0) return leaves[pick(std::size(leaves))];
-        switch (pick(10)) {
+        switch (pick(13)) {
+            case 10:
+                return "TO_CHAR(" + number(depth - 1) + ")";
+            case 11:
+                return QString::fromLatin1(pick(2) ? "TRIM(" : "RTRIM(") + text(depth - 1) + ")";
+            case 12:
+                return "REPLACE(" + text(depth - 1) + ", 'a', " + text(depth - 1) + ")";
             case 0:
                 return text(depth - 1) + " || " + text(depth - 1);
             case 1:

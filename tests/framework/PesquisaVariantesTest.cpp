@@ -59,12 +59,30 @@ TEST(PesquisaSqlTest, SortTextSplitsWhereAndOrderBy) {
         {"SELECT ID FROM T WHERE ID > 1 -- c\r\nORDER BY ID -- d\r\n", "X",
          "SELECT ID FROM T  where ID > 1 -- c\r\n order by \"X\""},
         {"SELECT '--' A FROM T WHERE ID > 1\r\n", "A", "SELECT '--' A FROM T  where ID > 1 order by \"A\""},
+        // a final ";" is dropped, as Oracle's tools do; one in a literal or a comment is not final
+        {"SELECT A FROM T\r\nWHERE B = 1;\r\n", "A", "SELECT A FROM T\r\n where B = 1 order by \"A\""},
+        {"SELECT A FROM T ORDER BY A ; \r\n", "B", "SELECT A FROM T  order by \"B\""},
+        {"SELECT A FROM T;\r\n", "A", "SELECT A FROM T\r\n order by \"A\""},
+        {"SELECT A FROM T WHERE B = ';'\r\n", "A", "SELECT A FROM T  where B = ';' order by \"A\""},
+        {"SELECT A FROM T -- fim;\r\n", "A", "SELECT A FROM T -- fim;\r\n order by \"A\""},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.texto);
         EXPECT_EQ(PesquisaSql::OrdenaTexto(QString::fromUtf8(c.texto), QString::fromUtf8(c.campo)),
                   QString::fromUtf8(c.novo));
     }
+}
+
+TEST(PesquisaSqlTest, ACallersFinalSemicolonIsDropped) {
+    EXPECT_EQ(PesquisaSql::TextoInicial("SELECT A FROM T; \n")[1], QString("SELECT A FROM T"));
+    EXPECT_EQ(PesquisaSql::SemPontoEVirgulaFinal("SELECT A FROM T WHERE B = 'x;'"),
+              QString("SELECT A FROM T WHERE B = 'x;'"));
+    EXPECT_EQ(PesquisaSql::SemPontoEVirgulaFinal("SELECT \"A;\" FROM T"), QString("SELECT \"A;\" FROM T"));
+    EXPECT_EQ(PesquisaSql::SemPontoEVirgulaFinal("SELECT A FROM T /* ; */"), QString("SELECT A FROM T /* ; */"));
+    EXPECT_EQ(PesquisaSql::SemPontoEVirgulaFinal("SELECT A FROM T; -- fim"), QString("SELECT A FROM T -- fim"));
+    EXPECT_EQ(PesquisaSql::SemPontoEVirgulaFinal("SELECT A FROM T; ;\r\n"), QString("SELECT A FROM T"));
+    EXPECT_EQ(PesquisaSql::SemPontoEVirgulaFinal("SELECT A FROM T; SELECT B FROM U"),
+              QString("SELECT A FROM T; SELECT B FROM U"));
 }
 
 TEST(PesquisaSqlTest, PatternsSectionsAndWidths) {
@@ -420,6 +438,46 @@ TEST_F(RegistroTest, Variant2ComparesAsStoredOffersRowidAndKeepsItsState) {
     EXPECT_TRUE(minuscula);
     EXPECT_EQ(focoSemPesquisa, d2->DBGrid1);
     EXPECT_EQ(antes, depois);
+}
+
+// A caller's query ending with ";" as typed in Oracle's tools: both dialogs open it, search it and
+// re-sort it instead of failing.
+TEST_F(RegistroTest, ACallersQueryEndingInASemicolonIsSearchedAndSorted) {
+    TF_PesquisaGlobal2* d2 = F_PesquisaGlobal2;
+    QString linhas2, ordenado2, achados2;
+    onNextModal([&](QWidget*) {
+        linhas2 = coluna(d2, 0);
+        cliqueTitulo(d2, 1);
+        ordenado2 = coluna(d2, 0);
+        QTest::keyClicks(d2->Word_Search, "conta");
+        d2->ComboBox1->setFocus();
+        QTest::keyClick(d2->ComboBox1, Qt::Key_Return);  // Enter in the panel searches
+        achados2 = coluna(d2, 0);
+        d2->B_Cancela->click();
+    });
+    EXPECT_TRUE(d2->Open("SELECT ID, DESCRICAO FROM ORVEX_PDV.CONTA_TESTE ORDER BY ID; \r\n", 1, 2, 1, true).isNull());
+    EXPECT_EQ(linhas2, QString("1;2;3;4"));
+    EXPECT_EQ(ordenado2, QString("1;3;2;4"));  // CAIXA DA LOJA, CONTA POUPANÇA, Conta Corrente, conta salário
+    EXPECT_EQ(achados2, QString("3"));
+
+    TF_PesquisaGlobal* d1 = F_PesquisaGlobal;
+    QStringList sql1;
+    QString ordenado1;
+    int linhas1 = -1;
+    onNextModal([&](QWidget*) {
+        linhas1 = linhas(d1);
+        cliqueTitulo(d1, 1);
+        sql1 = d1->SQL();
+        ordenado1 = coluna(d1, 0);
+        d1->B_Cancela->click();
+    });
+    d1->setSQL({"SELECT ID, DESCRICAO FROM ORVEX_PDV.CONTA_TESTE", "WHERE UPPER(DESCRICAO) LIKE :WordSearch;"});
+    d1->HabilitaPesquisa = true;
+    EXPECT_TRUE(d1->Open().isNull());
+    EXPECT_EQ(linhas1, 4);
+    EXPECT_EQ(sql1, QStringList({"SELECT ID, DESCRICAO FROM ORVEX_PDV.CONTA_TESTE\r\n where UPPER(DESCRICAO) LIKE "
+                                 ":WordSearch order by \"DESCRICAO\""}));
+    EXPECT_EQ(ordenado1, QString("1;3;2;4"));
 }
 
 QWidget* dialogo(const char* nome) {

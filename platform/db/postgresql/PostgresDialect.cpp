@@ -20,6 +20,18 @@ Node rawNumber(const QString& text) {
     n.numberTyped = true;
     return n;
 }
+Node rawText(const QString& text) {
+    Node n = raw(text);
+    n.textTyped = true;
+    return n;
+}
+
+// A number's text as Oracle writes it: no trailing zeros of its scale, no zero before the point of
+// a fraction under 1 ("12.5", ".5", "-.5", "15").
+QString numberText(const QString& number) {
+    return QStringLiteral("REGEXP_REPLACE(CAST(TRIM_SCALE(CAST(%1 AS NUMERIC)) AS TEXT), '^(-?)0[.]', '\\1.')")
+        .arg(number);
+}
 
 QString text(const List& l) {
     return serialize(l, QLatin1Char('$'));
@@ -198,6 +210,42 @@ private:
         return columnKind(a) == QLatin1String("number");
     }
     static bool isTextLiteral(const List& a) { return a.size() == 1 && a[0].tok.kind == TokKind::String; }
+    // A text literal pattern holding a character that no number's text (the server's or Oracle's:
+    // digits, sign, point, exponent) holds, so that no number can match it.
+    static bool onlyTextMatches(const List& pattern) {
+        if (!isTextLiteral(pattern)) return false;
+        const QString p = pattern[0].tok.text.mid(1, pattern[0].tok.text.size() - 2);
+        for (const QChar c : p)
+            if (!c.isDigit() && !QStringLiteral(".-+eE%_").contains(c)) return true;
+        return false;
+    }
+    static bool isText(const List& a) {
+        if (a.size() == 1 && a[0].group) return isText(a[0].kids);
+        return a.size() == 1 && (a[0].textTyped || (!a[0].group && a[0].tok.kind == TokKind::String));
+    }
+    // A value whose text the server writes as Oracle does: text, a date, a parameter (bound as its
+    // text), NULL.
+    bool isTextAsItStands(const List& a) const {
+        if (a.size() == 1 && a[0].group) return isTextAsItStands(a[0].kids);
+        const bool param = a.size() == 1 && !a[0].group && a[0].tok.kind == TokKind::Param;
+        const bool null = a.size() == 1 && a[0].isWord("NULL");
+        return param || null || isText(a) || isDate(a);
+    }
+    // The value as Oracle converts it to text: a number without its scale's trailing zeros and
+    // without the zero before the point (".5"); anything else as the server writes it. A value of
+    // a kind not known here (a subquery's column, a CASE) is told apart by its type (int8, int2,
+    // int4, float4, float8, numeric); the number branch is taken only for a number's text, so that
+    // no text is ever cast to one (also not by the planner, which folds a constant branch).
+    QString oracleText(const List& a) const {
+        if (isNumber(a)) return numberText(text(a));
+        if (isTextAsItStands(a)) return asText(a);
+        const QString x = text(a);
+        const QString asTextX = QStringLiteral("CAST(%1 AS TEXT)").arg(x);
+        return QStringLiteral(
+                   "CASE WHEN CAST(PG_TYPEOF(%1) AS OID) IN (20, 21, 23, 700, 701, 1700) "
+                   "AND %2 ~ '^[-+]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][-+]?[0-9]+)?$' THEN %3 ELSE %2 END")
+            .arg(x, asTextX, numberText(asTextX));
+    }
 
     static QString asText(const List& a) { return QStringLiteral("CAST(%1 AS TEXT)").arg(text(a)); }
     // A position or length: its whole part, held within what an integer holds (beyond, as far).
@@ -206,10 +254,10 @@ private:
             .arg(text(a));
     }
     QString caseFolded(const char* fn, const List& a) const {
-        if (m_server.caseCollation.isEmpty()) return QStringLiteral("%1(%2)").arg(QLatin1String(fn), asText(a));
+        if (m_server.caseCollation.isEmpty()) return QStringLiteral("%1(%2)").arg(QLatin1String(fn), oracleText(a));
         QString coll = m_server.caseCollation;
         coll.replace(QLatin1String("\""), QLatin1String("\"\""));
-        return QStringLiteral("%1(%2 COLLATE \"%3\")").arg(QLatin1String(fn), asText(a), coll);
+        return QStringLiteral("%1((%2) COLLATE \"%3\")").arg(QLatin1String(fn), oracleText(a), coll);
     }
     QString days(const List& a) const {
         return QStringLiteral("CAST(%1 AS DOUBLE PRECISION) * INTERVAL '1 day'").arg(text(a));
@@ -236,11 +284,13 @@ private:
             return n;
         }
         if ((name == QLatin1String("MAX") || name == QLatin1String("MIN")) && args.size() >= 2) {
+            // Oracle's GREATEST and LEAST: NULL when any value is NULL (the server's skip NULLs).
             QStringList parts;
             for (const List& a : args) parts << text(a);
-            return raw(QStringLiteral("%1(%2)").arg(name == QLatin1String("MAX") ? QStringLiteral("GREATEST")
-                                                                                 : QStringLiteral("LEAST"),
-                                                    parts.join(QStringLiteral(", "))));
+            const QString list = parts.join(QStringLiteral(", "));
+            return raw(QStringLiteral("CASE WHEN NUM_NULLS(%1) = 0 THEN %2(%1) END")
+                           .arg(list, name == QLatin1String("MAX") ? QStringLiteral("GREATEST")
+                                                                   : QStringLiteral("LEAST")));
         }
         if (!name.startsWith(QLatin1String("ORA_"))) {
             *replaced = false;
@@ -250,30 +300,31 @@ private:
             // CONCAT skips NULLs as Oracle's || does; an empty result is Oracle's NULL.
             // A number's text as Oracle writes it: no trailing zeros of its scale (25, not 25.00).
             QStringList parts;
-            for (const List& a : args)
-                parts << (isNumber(a) ? QStringLiteral("TRIM_SCALE(%1)").arg(text(a)) : text(a));
-            return raw(QStringLiteral("NULLIF(CONCAT(%1), '')").arg(parts.join(QStringLiteral(", "))));
+            for (const List& a : args) parts << (isTextAsItStands(a) ? text(a) : oracleText(a));
+            return rawText(QStringLiteral("NULLIF(CONCAT(%1), '')").arg(parts.join(QStringLiteral(", "))));
         }
         if (name == QLatin1String("ORA_LIKE")) {
             arity(name, args, 2, 3);
-            // Oracle's LIKE has no escape character unless one is given.
+            // Oracle's LIKE has no escape character unless one is given. A pattern with a character
+            // no number's text holds (a word) matches neither number text: the value's own text is
+            // enough, and a text column keeps the plain form the planner knows (its index).
+            const QString value = onlyTextMatches(args[1]) ? asText(args[0]) : oracleText(args[0]);
             return raw(QStringLiteral("(%1 LIKE %2 ESCAPE %3)")
-                           .arg(asText(args[0]), text(args[1]),
-                                args.size() > 2 ? text(args[2]) : QStringLiteral("''")));
+                           .arg(value, text(args[1]), args.size() > 2 ? text(args[2]) : QStringLiteral("''")));
         }
         if (name == QLatin1String("ORA_UPPER") || name == QLatin1String("ORA_LOWER")) {
             arity(name, args, 1, 1);
-            return raw(caseFolded(name == QLatin1String("ORA_UPPER") ? "UPPER" : "LOWER", args[0]));
+            return rawText(caseFolded(name == QLatin1String("ORA_UPPER") ? "UPPER" : "LOWER", args[0]));
         }
         if (name == QLatin1String("ORA_LENGTH")) {
             arity(name, args, 1, 1);
-            return rawNumber(QStringLiteral("NULLIF(LENGTH(%1), 0)").arg(asText(args[0])));
+            return rawNumber(QStringLiteral("NULLIF(LENGTH(%1), 0)").arg(oracleText(args[0])));
         }
         if (name == QLatin1String("ORA_SUBSTR")) {
             arity(name, args, 2, 3);
             // Position 0 is 1, a negative one counts from the end; outside the text, or a length
             // under 1, gives NULL.
-            const QString s = asText(args[0]), p = asInteger(args[1]);
+            const QString s = oracleText(args[0]), p = asInteger(args[1]);
             const QString len = args.size() > 2 ? QStringLiteral(", ") + asInteger(args[2]) : QString();
             QString expr = QStringLiteral(
                                "CASE WHEN %2 > 0 THEN SUBSTR(%1, %2%3) WHEN %2 = 0 THEN SUBSTR(%1, 1%3) "
@@ -281,28 +332,53 @@ private:
                                .arg(s, p, len);
             if (args.size() > 2)
                 expr = QStringLiteral("CASE WHEN %1 < 1 THEN NULL ELSE %2 END").arg(asInteger(args[2]), expr);
-            return raw(QStringLiteral("NULLIF(%1, '')").arg(expr));
+            return rawText(QStringLiteral("NULLIF(%1, '')").arg(expr));
         }
         if (name == QLatin1String("ORA_RPAD") || name == QLatin1String("ORA_LPAD")) {
             arity(name, args, 2, 3);
-            const QString fill = args.size() > 2 ? QStringLiteral(", ") + asText(args[2]) : QString();
-            return raw(QStringLiteral("NULLIF(%1(%2, %3%4), '')")
-                           .arg(name == QLatin1String("ORA_RPAD") ? QStringLiteral("RPAD") : QStringLiteral("LPAD"),
-                                asText(args[0]), asInteger(args[1]), fill));
+            const QString fill = args.size() > 2 ? QStringLiteral(", ") + oracleText(args[2]) : QString();
+            return rawText(QStringLiteral("NULLIF(%1(%2, %3%4), '')")
+                               .arg(name == QLatin1String("ORA_RPAD") ? QStringLiteral("RPAD") : QStringLiteral("LPAD"),
+                                    oracleText(args[0]), asInteger(args[1]), fill));
         }
         if (name == QLatin1String("ORA_TO_DATE")) {
             arity(name, args, 1, 2);
-            const QString mask = args.size() > 1 ? text(args[1]) : QStringLiteral("'YYYY-MM-DD HH24:MI:SS'");
-            return raw(QStringLiteral("CAST(TO_TIMESTAMP(%1, %2) AS TIMESTAMP(0))").arg(asText(args[0]), mask), true);
+            QString mask = args.size() > 1 ? text(args[1]) : QStringLiteral("'YYYY-MM-DD HH24:MI:SS'");
+            const TwoDigitYear year = args.size() > 1 && isTextLiteral(args[1]) ? twoDigitYear(mask) : TwoDigitYear::None;
+            const QString parsed = QStringLiteral("TO_TIMESTAMP(%1, %2)").arg(asText(args[0]), mask);
+            if (year == TwoDigitYear::None)
+                return raw(QStringLiteral("CAST(%1 AS TIMESTAMP(0))").arg(parsed), true);
+            // The server reads YY as 1970-2069; Oracle's YY is in the current century, and RR in the
+            // century that keeps the year within 50 of the current one. The year read is moved by
+            // whole centuries to Oracle's.
+            const QString y = QStringLiteral("CAST(EXTRACT(YEAR FROM %1) AS INTEGER)").arg(parsed);
+            const QString now = QStringLiteral("CAST(EXTRACT(YEAR FROM CURRENT_DATE) AS INTEGER)");
+            QString centuries = QStringLiteral("%1 / 100 * 100 - %2 / 100 * 100").arg(now, y);
+            if (year == TwoDigitYear::RR)
+                centuries += QStringLiteral(
+                                 " + CASE WHEN MOD(%1, 100) < 50 AND MOD(%2, 100) >= 50 THEN -100 "
+                                 "WHEN MOD(%1, 100) >= 50 AND MOD(%2, 100) < 50 THEN 100 ELSE 0 END")
+                                 .arg(now, y);
+            return raw(QStringLiteral("CAST(CAST(%1 AS TIMESTAMP) + MAKE_INTERVAL(years => %2) AS TIMESTAMP(0))")
+                           .arg(parsed, centuries),
+                       true);
         }
         if (name == QLatin1String("ORA_TO_CHAR")) {
             arity(name, args, 1, 2);
-            if (args.size() == 1) return raw(asText(args[0]));
-            return raw(QStringLiteral("TO_CHAR(%1, %2)").arg(text(args[0]), text(args[1])));
+            if (args.size() == 1) return rawText(oracleText(args[0]));
+            return rawText(QStringLiteral("TO_CHAR(%1, %2)").arg(text(args[0]), text(args[1])));
         }
         if (name == QLatin1String("ORA_TO_NUMBER")) {
             arity(name, args, 1, 1);
-            return rawNumber(QStringLiteral("CAST(NULLIF(TRIM(%1), '') AS NUMERIC)").arg(asText(args[0])));
+            if (isNumber(args[0])) return rawNumber(QStringLiteral("CAST(%1 AS NUMERIC)").arg(text(args[0])));
+            // Oracle's number text only: the server's numeric also reads NaN and Infinity. What is
+            // not one fails as Oracle's ORA-01722 (in the server's "invalid input syntax" error).
+            const QString t = asText(args[0]);
+            return rawNumber(
+                QStringLiteral("CAST(CASE WHEN %1 IS NULL OR %1 ~ '^ *$' THEN NULL "
+                               "WHEN %1 ~ '^ *[-+]?([0-9]+([.][0-9]*)?|[.][0-9]+)([eE][-+]?[0-9]+)? *$' THEN TRIM(%1) "
+                               "ELSE 'ORA-01722: invalid number' END AS NUMERIC)")
+                    .arg(t));
         }
         if (name == QLatin1String("ORA_TRUNC")) {
             arity(name, args, 1, 2);
@@ -354,6 +430,36 @@ private:
         }
         *replaced = false;
         return {};
+    }
+
+    // A mask's two-digit year: YY or RR, written YY for the server. RRRR (two or four digits) has
+    // no server form and is refused; a mask with a quoted part is left as it is (so is RM).
+    enum class TwoDigitYear { None, YY, RR };
+    static TwoDigitYear twoDigitYear(QString& maskLiteral) {
+        if (maskLiteral.contains(u'"')) return TwoDigitYear::None;
+        TwoDigitYear found = TwoDigitYear::None;
+        QString out;
+        for (qsizetype i = 0; i < maskLiteral.size();) {
+            const QChar c = maskLiteral[i].toUpper();
+            if (c != u'Y' && c != u'R') {
+                out += maskLiteral[i++];
+                continue;
+            }
+            qsizetype j = i;
+            while (j < maskLiteral.size() && maskLiteral[j].toUpper() == c) ++j;
+            const qsizetype run = j - i;
+            if (c == u'R' && run == 4)
+                throw UnsupportedSql(QStringLiteral("TO_DATE with the mask element %1").arg(QString(run, u'R')));
+            if (run == 2) {
+                found = c == u'R' ? TwoDigitYear::RR : TwoDigitYear::YY;
+                out += QStringLiteral("YY");
+            } else {
+                out += maskLiteral.mid(i, run);
+            }
+            i = j;
+        }
+        maskLiteral = out;
+        return found;
     }
 
     static QString opOf(const QString& name) {

@@ -28,6 +28,7 @@ public:
     QString packageFunctionName(const QStringList& parts) const override;
     bool hasFunction(const QString& name) const override;
     QString write(const QString& neutralSql) const override;
+    QString engineName() const override { return QStringLiteral("PostgreSQL"); }
 
 private:
     Server m_server;

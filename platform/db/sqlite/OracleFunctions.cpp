@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSet>
 #include <cmath>
 #include <cstring>
@@ -39,13 +40,28 @@ bool anyNull(int argc, Args a, int upto) {
     }
     return false;
 }
-// Text of a value as Oracle converts it: whole numbers without a fraction.
-QString oracleText(sqlite3_value* v) {
-    if (sqlite3_value_type(v) == SQLITE_FLOAT) {
-        const double d = sqlite3_value_double(v);
-        if (d == std::trunc(d) && std::fabs(d) < 9e15) return QString::number(qint64(d));
-        return QString::number(d, 'g', 15);
+// Text of a number as Oracle converts it: whole numbers without a fraction, no trailing zeros, and
+// no zero before the point of a fraction under 1 (".5", "-.5"); 15 significant digits.
+QString oracleNumberText(double d) {
+    if (d == std::trunc(d) && std::fabs(d) < 9e15) return QString::number(qint64(d));
+    QString s = QString::number(d, 'g', 15);
+    if (s.contains(u'e')) {
+        // A fraction this small is written out in full, as Oracle does ("0.00001" in place of "1e-05").
+        const int exponent = int(std::floor(std::log10(std::fabs(d))));
+        if (exponent >= 0) return exponent < 40 ? QString::number(d, 'f', 0) : s;  // a whole number
+        s = QString::number(d, 'f', 14 - exponent);
+        while (s.endsWith(u'0')) s.chop(1);
+        if (s.endsWith(u'.')) s.chop(1);
     }
+    if (s.startsWith(QLatin1String("0.")))
+        s.remove(0, 1);
+    else if (s.startsWith(QLatin1String("-0.")))
+        s.remove(1, 1);
+    return s;
+}
+// Text of a value as Oracle converts it: numbers as above, text as it is.
+QString oracleText(sqlite3_value* v) {
+    if (sqlite3_value_type(v) == SQLITE_FLOAT) return oracleNumberText(sqlite3_value_double(v));
     return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
 }
 
@@ -357,9 +373,12 @@ void fnToChar(sqlite3_context* ctx, int argc, Args a) {
 }
 void fnToNumber(sqlite3_context* ctx, int argc, Args a) {
     if (anyNull(argc, a, 1)) return sqlite3_result_null(ctx);
-    bool ok = false;
-    const double d = oracleText(a[0]).trimmed().toDouble(&ok);
-    if (!ok) return sqlite3_result_error(ctx, "ORA-01722: invalid number", -1);
+    // Oracle's number text: a sign, digits with a point, an exponent; no NaN, Infinity or hex.
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+(\\.[0-9]*)?|\\.[0-9]+)([eE][+-]?[0-9]+)?$"));
+    const QString t = oracleText(a[0]).trimmed();
+    bool ok = number.match(t).hasMatch();
+    const double d = ok ? t.toDouble(&ok) : 0;
+    if (!ok || !std::isfinite(d)) return sqlite3_result_error(ctx, "ORA-01722: invalid number", -1);
     if (d == std::trunc(d) && std::fabs(d) < 9e15)
         sqlite3_result_int64(ctx, qint64(d));
     else
@@ -670,17 +689,21 @@ QDateTime oracleToDate(const QString& text, const QString& mask) {
             readNum(2, &hour);
             mi += 4;
         } else if (at("RR") || at("YY")) {
-            const bool rr = at("RR");
+            // RRRR: four digits are the year itself, two are read as RR.
+            const bool rr = at("RR"), rrrr = at("RRRR");
             int yy = -1;
-            readNum(2, &yy);
-            if (yy >= 0) {
+            const int start = ti;
+            readNum(rrrr ? 4 : 2, &yy);
+            if (yy >= 0 && rrrr && ti - start > 2) {
+                year = yy;
+            } else if (yy >= 0) {
                 // YY: the current century; RR: the century that puts the year nearest to today's.
                 const int century = today.year() / 100 * 100;
                 year = century + yy;
                 if (rr && today.year() % 100 < 50 && yy >= 50) year -= 100;
                 if (rr && today.year() % 100 >= 50 && yy < 50) year += 100;
             }
-            mi += 2;
+            mi += rrrr ? 4 : 2;
         } else if (at("DD")) {
             readNum(2, &day);
             mi += 2;
