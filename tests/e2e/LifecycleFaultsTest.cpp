@@ -361,6 +361,8 @@ TEST(LifecycleNoDisplayTest, AHostWithoutADisplayGetsAClearError) {
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString() << p.readAllStandardError().toStdString();
     EXPECT_TRUE(out.contains("no display")) << out.toStdString();
+    // Loading the module and handing it an embedded connection does not load the server's client.
+    EXPECT_TRUE(out.contains("libpq loaded: no")) << out.toStdString();
 }
 
 }  // namespace

@@ -213,7 +213,8 @@ TEST_F(MapeamentoTest, NumbersAreCarriedExactlyInTheFormOfTheirTipoOrRefusedNami
         {"2.5", 2, nullptr},
         {"'12345678901234567.89'", 6, "\"12345678901234567,89\""},
         {"9223372036854775807", 6, "\"9223372036854775807,00\""},
-        {"12345678901234567.89", 6, nullptr},  // a floating value that cannot hold the cents
+        // A floating value that cannot hold the cents; the server's numeric holds them exactly.
+        {"12345678901234567.89", 6, nullptr, "\"12345678901234567,89\""},
         {"123.45", 6, "\"123,45\""},
         {"'-0.10'", 6, "\"-0,10\""},
         {"-0.001", 6, "\"0,00\""},

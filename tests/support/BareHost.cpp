@@ -1,8 +1,10 @@
 // A host with no Qt application and whatever display its environment gives: loads the module,
-// calls DBSync and reports what happened. Exit 0 when DBSync refused with an exception.
+// calls DBSync and reports what happened, and whether the PostgreSQL client library was loaded
+// (a host on the embedded engine never loads it). Exit 0 when DBSync refused with an exception.
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 #include "include/forma_pagamento_pdv.h"
@@ -26,6 +28,14 @@ int main(int argc, char** argv) {
         rc = 0;
     }
     libExit();
+    bool libpq = false;
+    if (FILE* maps = std::fopen("/proc/self/maps", "r")) {
+        char line[4096];
+        while (std::fgets(line, sizeof line, maps))
+            if (std::strstr(line, "/libpq.so")) libpq = true;
+        std::fclose(maps);
+    }
+    std::printf("libpq loaded: %s\n", libpq ? "yes" : "no");
     dlclose(lib);
     return rc;
 }

@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <libpq-fe.h>
 
+#include "platform/db/postgresql/LibPq.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
