@@ -2,9 +2,11 @@
 
 #include <QPointer>
 #include <QSemaphore>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -70,6 +72,7 @@ public:
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* s = nextPendingConnection()) {
                 connect(s, &QTcpSocket::readyRead, this, [this, s] { serve(s); });
+                connect(s, &QTcpSocket::disconnected, this, [this, s] { settle(s); });
                 connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
             }
         });
@@ -88,6 +91,8 @@ private:
         if (buf.size() < head + 4 + length) return;
         const QByteArray request = buf;
         m_buffers.remove(s);
+        m_pending.insert(s);
+        m_sim->maxInFlight = std::max(m_sim->maxInFlight.load(), ++m_sim->inFlight);
         const QString endpoint = QStringLiteral("http://127.0.0.1:%1/soap/IsDM").arg(serverPort());
         QByteArray reply;
         if (first.startsWith("GET /wsdl/IsDM")) {
@@ -112,14 +117,22 @@ private:
             reply = response(404, "Not Found", "not found");
         }
         QPointer<QTcpSocket> socket(s);
-        QTimer::singleShot(m_sim->delayMs.load(), this, [socket, reply] {
-            if (!socket) return;
+        QTimer::singleShot(m_sim->delayMs.load(), this, [this, socket, reply] {
+            if (!socket || !m_pending.contains(socket)) return;  // the client gave up
+            settle(socket);
+            ++m_sim->answered;
             socket->write(reply);
             socket->disconnectFromHost();
         });
     }
+    // The request on that connection is no longer in flight (answered, or its client went away).
+    void settle(QTcpSocket* s) {
+        m_buffers.remove(s);
+        if (m_pending.remove(s)) --m_sim->inFlight;
+    }
     IsdmSimulator* m_sim;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+    QSet<QTcpSocket*> m_pending;  // connections whose request is in flight
 };
 
 }  // namespace

@@ -22,8 +22,11 @@ public:
     QString endpointUrl() const;
 
     std::atomic<Mode> mode{Mode::Up};
-    std::atomic<int> delayMs{0};
-    std::atomic<int> calls{0};
+    std::atomic<int> delayMs{0};  // every answer (the WSDL's too) is sent this long after its request
+    std::atomic<int> calls{0};    // SOAP requests received
+    // Requests (WSDL or SOAP) received and not yet answered nor given up by their client, the most
+    // of them at once, and the answers sent to a client still connected.
+    std::atomic<int> inFlight{0}, maxInFlight{0}, answered{0};
     QByteArray lastRequest() const;  // the last SOAP request as received, headers and body
 
 private:

@@ -30,6 +30,19 @@ size_t write(char* ptr, size_t size, size_t n, void* user) {
     return bytes;
 }
 
+TransportFailure failureOf(CURLcode rc) {
+    switch (rc) {
+        case CURLE_OK:
+            return TransportFailure::None;
+        case CURLE_OPERATION_TIMEDOUT:
+            return TransportFailure::TimedOut;
+        case CURLE_COULDNT_CONNECT:
+            return TransportFailure::CouldNotConnect;
+        default:
+            return TransportFailure::Other;
+    }
+}
+
 HttpReply request(const QString& url, const QByteArray* body, const QList<QByteArray>& headers, const Limits& limits) {
     const QUrl u(url);
     if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https")))
@@ -70,8 +83,8 @@ HttpReply request(const QString& url, const QByteArray* body, const QList<QByteA
     c.easy_cleanup(curl);
     if (sink.overflow) throw Error(QStringLiteral("Web service answer too large: %1").arg(url));
     if (rc != CURLE_OK)
-        throw Error(QStringLiteral("Web service unreachable: %1 (%2)")
-                        .arg(url, QString::fromUtf8(*error ? error : c.easy_strerror(rc))));
+        throw TransportError(failureOf(rc), QStringLiteral("Web service unreachable: %1 (%2)")
+                                                .arg(url, QString::fromUtf8(*error ? error : c.easy_strerror(rc))));
     return {status, sink.data};
 }
 
@@ -286,6 +299,7 @@ struct ProbeSet::State {
             running = 1;
         } else {
             done[t->probe] = true;  // an address it may not call: answers false
+            probes[t->probe].failure = TransportFailure::Other;
         }
     }
     void finished(CURLMsg* msg) {
@@ -296,6 +310,7 @@ struct ProbeSet::State {
         c->easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
         const bool ok = msg->data.result == CURLE_OK && status == 200 && !t->sink.overflow;
         Probe& p = probes[t->probe];
+        p.failure = failureOf(msg->data.result);
         bool last = true;
         if (ok && !t->post) {
             try {
@@ -317,16 +332,27 @@ struct ProbeSet::State {
         c->easy_cleanup(easy);
         t->easy = nullptr;
     }
-    // One round of the transfers; false once nothing runs any more or the time is up.
+    // One round of the transfers; false once nothing runs any more or the time is up. At the
+    // time-out the probes still running end as timed out.
     bool step() {
-        if (!multi || running <= 0 || remaining() <= 0) return false;
-        c->multi_perform(multi, &running);
-        int queued = 0;
-        while (CURLMsg* msg = c->multi_info_read(multi, &queued))
-            if (msg->msg == CURLMSG_DONE) finished(msg);
-        if (running > 0 && remaining() > 0)
-            c->multi_poll(multi, nullptr, 0, int(std::min(50L, std::max(1L, remaining()))), nullptr);
-        return running > 0 && remaining() > 0;
+        if (!multi || running <= 0) return false;
+        if (remaining() > 0) {
+            c->multi_perform(multi, &running);
+            int queued = 0;
+            while (CURLMsg* msg = c->multi_info_read(multi, &queued))
+                if (msg->msg == CURLMSG_DONE) finished(msg);
+            if (running > 0 && remaining() > 0)
+                c->multi_poll(multi, nullptr, 0, int(std::min(50L, std::max(1L, remaining()))), nullptr);
+        }
+        if (running > 0 && remaining() <= 0) {
+            for (size_t i = 0; i < probes.size(); ++i)
+                if (!done[i]) {
+                    done[i] = true;
+                    probes[i].failure = TransportFailure::TimedOut;
+                }
+            running = 0;
+        }
+        return running > 0;
     }
 };
 
@@ -334,12 +360,16 @@ ProbeSet::ProbeSet(std::vector<Probe> probes, const Limits& limits) : d(std::mak
     d->probes = std::move(probes);
     d->limits = limits;
     d->done.assign(d->probes.size(), false);
-    for (Probe& p : d->probes) p.answer = false;
+    for (Probe& p : d->probes) {
+        p.answer = false;
+        p.failure = TransportFailure::None;
+    }
     if (d->probes.empty()) return;
     try {
         d->c = &curlLibrary();
     } catch (const Error&) {
         d->done.assign(d->probes.size(), true);  // no HTTP client: every probe answers false
+        for (Probe& p : d->probes) p.failure = TransportFailure::Other;
         return;
     }
     d->multi = d->c->multi_init();

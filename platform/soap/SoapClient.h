@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/core/Exceptions.h"
+
 namespace orvex::soap {
 
 struct Limits {
@@ -17,7 +19,23 @@ struct Limits {
     qsizetype maxBytes = 1 << 20;  // a WSDL or an answer larger than this is refused
 };
 
-// An HTTP exchange; throws orvex::Error on a transport failure, a refused scheme or an oversized body.
+// How a transfer failed, known by the transport's code, never by its wording.
+enum class TransportFailure {
+    None,             // an HTTP answer came (whatever it said)
+    TimedOut,         // the connect or the overall time-out ran out
+    CouldNotConnect,  // nothing accepted the connection (refused, unreachable)
+    Other,
+};
+
+// A transfer that got no HTTP answer.
+class TransportError : public Error {
+public:
+    TransportError(TransportFailure failure, const QString& message) : Error(message), failure(failure) {}
+    TransportFailure failure;
+};
+
+// An HTTP exchange; throws TransportError on a transport failure and orvex::Error on a refused
+// scheme or an oversized body.
 struct HttpReply {
     long status = 0;
     QByteArray body;
@@ -49,10 +67,12 @@ namespace orvex::soap {
 
 // Several boolean probes at once (read the WSDL, then call the operation), side by side on one
 // thread with libcurl's multi interface; each ends within the limits. A probe that fails in any
-// way answers false.
+// way answers false; one whose transfer got no HTTP answer says how (still running when the
+// overall time-out ran out: timed out).
 struct Probe {
     QString wsdlUrl, service, port, operation;
     bool answer = false;
+    TransportFailure failure = TransportFailure::None;  // how its last transfer failed, if it did
 };
 void runProbes(std::vector<Probe>& probes, const Limits& limits = {});
 

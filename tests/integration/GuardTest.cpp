@@ -1,8 +1,6 @@
 // The point-of-sale guard with online terminals and offline terminals whose services run on loopback.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-
 #include "integration/U_ISDM_LogsIntegracaoPDVOffline.h"
 #include "payment/U_FormaPagamentoPDV.h"
 #include "payment/U_FormaPagamentoPDVDetalhe.h"
@@ -99,7 +97,9 @@ TEST_F(GuardTest, EveryTerminalStateGivesItsAnswer) {
     }
 }
 
-// A silent service later in the guard's order is not waited for once an earlier terminal refuses.
+// A service later in the guard's order is not waited for once an earlier terminal refuses. Its
+// answers come only after a long while, still within the overall time-out: a guard that waited
+// for it would have had them.
 TEST_F(GuardTest, TheFirstRefusalIsAnsweredWithoutWaitingForLaterServices) {
     const struct {
         const char* name;
@@ -112,26 +112,28 @@ TEST_F(GuardTest, TheFirstRefusalIsAnsweredWithoutWaitingForLaterServices) {
         {"an earlier offline service answering false",
          [](GuardTest* t) { t->terminal3.mode = IsdmSimulator::Mode::Down; }, kWs.arg(1).arg(2)},
     };
+    const long timeout = LimitesWebServicePDV().totalTimeoutMs;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         exec("BEGIN");  // each case undone at its end
         c.state(this);
-        terminal4.mode = IsdmSimulator::Mode::Silent;
-        QElapsedTimer clock;
-        clock.start();
+        LimitesWebServicePDV().totalTimeoutMs = 120000;  // as long as it takes to answer
+        terminal4.delayMs = 30000;
+        const int answeredBefore = terminal4.answered;
         const auto [refused, message] = guard();
-        EXPECT_LT(clock.elapsed(), 1500);  // the overall time-out is 5 s
+        EXPECT_EQ(terminal4.answered, answeredBefore);
         EXPECT_TRUE(refused);
         EXPECT_EQ(message, c.message);
         exec("ROLLBACK");
+        LimitesWebServicePDV().totalTimeoutMs = timeout;
+        terminal4.delayMs = 0;
         terminal3.mode = IsdmSimulator::Mode::Up;
-        terminal4.mode = IsdmSimulator::Mode::Up;
     }
     // A silent service that is the first to refuse is still waited for, up to the time-out.
     terminal3.mode = IsdmSimulator::Mode::Silent;
     LimitesWebServicePDV().totalTimeoutMs = 800;
     const auto [refused, message] = guard();
-    LimitesWebServicePDV().totalTimeoutMs = 5000;
+    LimitesWebServicePDV().totalTimeoutMs = timeout;
     terminal3.mode = IsdmSimulator::Mode::Up;
     EXPECT_TRUE(refused);
     EXPECT_EQ(message, kWs.arg(1).arg(2));

@@ -1,7 +1,6 @@
 // The SOAP client against the terminal service simulator on loopback, and dead or hostile peers.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QTcpServer>
 
 #include "platform/core/Exceptions.h"
@@ -32,24 +31,36 @@ TEST(SoapClientTest, StatusOfARunningAndAStoppedService) {
     EXPECT_THROW(status(sim), orvex::Error);
 }
 
+// How a call failed: None when it did not fail as a transfer.
+template <class Call>
+TransportFailure failureOf(Call&& call) {
+    try {
+        call();
+    } catch (const TransportError& e) {
+        return e.failure;
+    } catch (const orvex::Error& e) {
+        ADD_FAILURE() << "not a transport failure: " << e.what();
+    }
+    return TransportFailure::None;
+}
+
+// A silent service ends with the overall time-out (it got the call and never answered); a port
+// where nothing listens is a refused connection, not something waited for.
 TEST(SoapClientTest, DeadAndSilentPeersEndWithinTheTimeouts) {
     IsdmSimulator sim;
     ASSERT_TRUE(sim.start());
     sim.mode = IsdmSimulator::Mode::Silent;
     Limits fast;
     fast.totalTimeoutMs = 400;
-    QElapsedTimer t;
-    t.start();
-    EXPECT_THROW(status(sim, fast), orvex::Error);
-    EXPECT_LT(t.elapsed(), 2000);
-    // A port where nothing listens.
+    EXPECT_EQ(failureOf([&] { status(sim, fast); }), TransportFailure::TimedOut);
+    EXPECT_EQ(sim.calls, 1);
+    EXPECT_EQ(sim.answered, 1);  // the WSDL only
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     const quint16 closed = probe.serverPort();
     probe.close();
-    t.restart();
-    EXPECT_THROW(httpGet(QString("http://127.0.0.1:%1/wsdl/IsDM").arg(closed), fast), orvex::Error);
-    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_EQ(failureOf([&] { httpGet(QString("http://127.0.0.1:%1/wsdl/IsDM").arg(closed), fast); }),
+              TransportFailure::CouldNotConnect);
 }
 
 TEST(SoapClientTest, RefusesOtherSchemesOversizedAnswersAndMissingPorts) {
@@ -109,8 +120,8 @@ TEST(SoapClientTest, AnswersWhateverThePrefixes) {
 
 namespace {
 
-// Probes run side by side: several slow services cost about one of them, a silent one ends
-// within the overall time-out, and every failure answers false.
+// Probes run side by side: each service gets its call at once, a silent one ends with the
+// overall time-out, and every failure answers false.
 TEST(SoapProbesTest, SideBySideWithinTheTimeout) {
     std::vector<std::unique_ptr<IsdmSimulator>> sims;
     std::vector<Probe> probes;
@@ -127,21 +138,29 @@ TEST(SoapProbesTest, SideBySideWithinTheTimeout) {
     probes.push_back({"ftp://127.0.0.1/x", "IsDMservice", "IsDMPort", "statusWS"});
     Limits limits;
     limits.totalTimeoutMs = 1500;
-    QElapsedTimer t;
-    t.start();
     runProbes(probes, limits);
-    const qint64 elapsed = t.elapsed();
-    const std::vector<bool> expected{true, false, false, false, false, true, false};
-    for (size_t i = 0; i < probes.size(); ++i) EXPECT_EQ(probes[i].answer, expected[i]) << i;
-    EXPECT_LT(elapsed, 2500);  // the silent one ends with the overall time-out
-    EXPECT_GE(elapsed, 1400);
-    sims[3]->mode = IsdmSimulator::Mode::Up;
-    std::vector<Probe> fast(probes.begin(), probes.begin() + 1);
-    fast.push_back(probes[5]);
-    t.restart();
-    runProbes(fast, limits);
-    EXPECT_TRUE(fast[0].answer && fast[1].answer);
-    EXPECT_LT(t.elapsed(), 800);  // two probes of 2 × 200 ms each, side by side
+    using F = TransportFailure;
+    const struct {
+        bool answer;
+        F failure;
+        int calls;
+    } expected[] = {{true, F::None, 1},     {false, F::None, 1}, {false, F::None, 1}, {false, F::TimedOut, 1},
+                    {false, F::None, 0},    {true, F::None, 1},  {false, F::Other, 0}};
+    for (size_t i = 0; i < probes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(probes[i].answer, expected[i].answer);
+        EXPECT_EQ(probes[i].failure, expected[i].failure);
+        if (i < sims.size()) {
+            EXPECT_EQ(sims[i]->calls, expected[i].calls);
+        }
+    }
+    // Two probes of the same slow service (200 ms for the WSDL, 200 ms for the call): both
+    // requests are in its hands at once.
+    std::vector<Probe> twice{probes[0], probes[0]};
+    sims[0]->maxInFlight = 0;
+    runProbes(twice, limits);
+    EXPECT_TRUE(twice[0].answer && twice[1].answer);
+    EXPECT_EQ(sims[0]->maxInFlight, 2);
 }
 
 }  // namespace
