@@ -11,10 +11,13 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTest>
+#include <libpq-fe.h>
+#include <sqlite3.h>
 
 #include "framework/C_CadastroDetalhe5.h"
 #include "framework/C_FiltroGlobal2.h"
 #include "framework/C_PesquisaGlobal5.h"
+#include "framework/U_Erro.h"
 #include "platform/lang/LangDispatcher.h"
 #include "platform/ui/DBGrid.h"
 #include "registers/card_acquirers/U_OperadoraCartao.h"
@@ -161,6 +164,64 @@ TEST_F(OperadoraCartaoTest, ANewAcquirerWithTheKeyboard) {
     EXPECT_EQ(oferecidos.join(' '), "101 102 104 105 106 108 109 111 201 202 203 204 205");
     EXPECT_FALSE(ed->isVisible());
     EXPECT_EQ(rows("CODIGO_OPERADORA = 4"), "4|4|STONE|16501555000157|1.79|S|203");
+}
+
+// Inside the host's open transaction, a row of the host's own written first: a save the database
+// refuses leaves the host's transaction open with the host's row; a delete that succeeds commits
+// the transaction, the host's row with it. A second connection reads the tables after each.
+TEST_F(OperadoraCartaoTest, InsideTheHostsOpenTransaction) {
+    if (onServer())
+        hostExec(
+            "CREATE FUNCTION ORVEX_PDV.RECUSA_INATIVA() RETURNS TRIGGER LANGUAGE plpgsql AS $$ BEGIN IF NEW.ATIVO = "
+            "'N' THEN RAISE EXCEPTION 'inativacao recusada'; END IF; RETURN NEW; END $$; CREATE TRIGGER "
+            "RECUSA_INATIVA BEFORE UPDATE ON ORVEX_PDV.OPERADORA_CARTAO FOR EACH ROW EXECUTE FUNCTION "
+            "ORVEX_PDV.RECUSA_INATIVA()");
+    else
+        hostExec(
+            "CREATE TRIGGER ORVEX_PDV.RECUSA_INATIVA BEFORE UPDATE ON OPERADORA_CARTAO WHEN NEW.ATIVO = 'N' BEGIN "
+            "SELECT RAISE(ABORT, 'inativacao recusada'); END");
+    hostExec("INSERT INTO ORVEX_PDV.OPERADORA_CARTAO VALUES (9, 9, 'VERO', NULL, 2, 'S', NULL)");
+    void* second = hostDb->connect();
+    const auto fecha = qScopeGuard([&] { TestHostDatabase::disconnect(hostDb->engineName(), second); });
+    auto outros = [&](const QString& sql) { return TestHostDatabase::rows(hostDb->engineName(), second, sql); };
+    auto transacaoDoHost = [&] {
+        return onServer() ? PQtransactionStatus(hostDb->pgHandle()) == PQTRANS_INTRANS
+                          : !sqlite3_get_autocommit(hostDb->sqliteHandle());
+    };
+    const QString linhaDoHost = "SELECT COUNT(*) FROM ORVEX.MENSAGEM_ERRO WHERE TRECHO = 'linha do host'";
+    TF_OperadoraCartao lista;
+    lista.Show();
+    auto* ed = static_cast<TF_CadastroDetalhe*>(lista.Editor());
+    hostExec("BEGIN");
+    hostExec("INSERT INTO ORVEX.MENSAGEM_ERRO (TRECHO, MENSAGEM, PRIORIDADE) VALUES ('linha do host', 'x', 1)");
+
+    QString erro;
+    lista.MainTable->setRecNo(1);  // REDE
+    DialogSequence alteracao({[&](QWidget*) {
+                                  ed->Controle("ATIVO")->setFocus();
+                                  press(Qt::Key_Space);
+                                  press(Qt::Key_S, Qt::ControlModifier);
+                              },
+                              [&](QWidget*) {  // the database's refusal
+                                  erro = F_Erro->Memo1->toPlainText();
+                                  F_Erro->SpeedButton1->click();
+                                  QTimer::singleShot(50, ed, [ed] { QTest::keyClick(ed, Qt::Key_Escape); });
+                              },
+                              DialogSequence::click("No")});  // leaving without saving
+    QTest::keyClick(lista.Grade, Qt::Key_Return, Qt::AltModifier);
+    EXPECT_TRUE(alteracao.done());
+    EXPECT_TRUE(erro.contains("inativacao recusada")) << erro.toStdString();
+    EXPECT_TRUE(transacaoDoHost());
+    EXPECT_EQ(hostRows(linhaDoHost), "1");
+    EXPECT_EQ(outros(linhaDoHost), "0");
+    EXPECT_EQ(outros("SELECT ATIVO FROM ORVEX_PDV.OPERADORA_CARTAO WHERE CODIGO_OPERADORA = 2"), "S");
+
+    lista.MainTable->last();  // VERO, a user's code
+    DialogSequence exclusao({DialogSequence::click("Yes")});
+    QTest::keyClick(lista.Grade, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_FALSE(transacaoDoHost()) << "a delete commits the transaction it ran in";
+    EXPECT_EQ(outros(linhaDoHost), "1");
+    EXPECT_EQ(outros("SELECT COUNT(*) FROM ORVEX_PDV.OPERADORA_CARTAO WHERE CODIGO_OPERADORA = 9"), "0");
 }
 
 // Two decimals shown, the check box stores 'N'; the system's codes are refused after the
