@@ -231,8 +231,9 @@ TEST_F(TwoHostsTest, RandomInterleavingsLoseNothing) {
                 }
                 case 0:
                 case 1: {
-                    if (!truth.contains(code)) break;
                     const QString word = QString("U%1S%2").arg(u).arg(step);
+                    // The description holds 40 characters: a longer one would be cut as typed.
+                    if (!truth.contains(code) || truth[code].size() + 1 + word.size() > 40) break;
                     const QString shown = p.run(QString("open %1 %2").arg(code).arg(word), nullptr, &waits);
                     ASSERT_TRUE(shown.endsWith(" " + word)) << shown.toStdString();
                     editing[u] = true;
