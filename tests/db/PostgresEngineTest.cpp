@@ -317,7 +317,8 @@ TEST_F(PostgresEngineTest, WritersOfOneTableTakeTheirCodesOneAtATime) {
     {
         Transaction a(db);
         db.engine().lockWriters(QStringLiteral("ORVEX_PDV.FORMA_PAGAMENTO"));
-        EXPECT_EQ(pg->rows("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted"), "1");
+        EXPECT_EQ(pg->rows("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND database = "
+                           "(SELECT oid FROM pg_database WHERE datname = current_database())"), "1");
         Transaction b(other);
         PQclear(PQexec(own, "SET LOCAL lock_timeout = '50ms'"));  // the wait shortened for the test
         try {
@@ -326,9 +327,11 @@ TEST_F(PostgresEngineTest, WritersOfOneTableTakeTheirCodesOneAtATime) {
         } catch (const DatabaseError& e) {
             EXPECT_EQ(e.kind(), DatabaseError::Kind::Busy);
         }
-        // Another table's writers are not held up.
-        EXPECT_NO_THROW(other.engine().lockWriters(QStringLiteral("ORVEX_PDV.OPERADORA_CARTAO")));
         b.rollback();
+        // Another table's writers are not held up.
+        Transaction c(other);
+        EXPECT_NO_THROW(other.engine().lockWriters(QStringLiteral("ORVEX_PDV.OPERADORA_CARTAO")));
+        c.rollback();
         a.commit();
     }
     Transaction b(other);
@@ -363,6 +366,38 @@ TEST_F(PostgresEngineTest, ALostConnectionIsToldInTheSessionsLanguageWithItsFirs
     }
     other.close();
     PQfinish(own);
+}
+
+// Inside the module's own transaction a statement runs without a savepoint of its own (a failure
+// there ends in the module's rollback). A later statement that the aborted transaction refuses
+// repeats the first failure, the one the user must read; after the rollback all is as before.
+TEST_F(PostgresEngineTest, InsideTheModulesTransactionTheFirstFailureIsTheOneTold) {
+    {
+        Transaction t(db);
+        EXPECT_THROW(rows("SELECT NO_SUCH_COLUMN FROM ORVEX_PDV.FORMA_PAGAMENTO"), DatabaseError);
+        try {
+            run("UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'X' WHERE ID_FORMA_PAGAMENTO = 1");
+            FAIL() << "the transaction is aborted";
+        } catch (const DatabaseError& e) {
+            EXPECT_TRUE(e.message().contains("no_such_column")) << e.message().toStdString();
+        }
+        t.rollback();
+    }
+    EXPECT_EQ(rows("SELECT DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = 4"), "OUTROS");
+    // Inside the host's transaction, with a savepoint of the module's: rolled back to it, the host's
+    // work stays.
+    pg->exec("BEGIN");
+    pg->exec("UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET DESCRICAO = 'DO HOST' WHERE ID_FORMA_PAGAMENTO = 1");
+    {
+        Transaction t(db);
+        EXPECT_FALSE(t.own());
+        EXPECT_THROW(run("UPDATE ORVEX_PDV.FORMA_PAGAMENTO SET CODIGO_FORMA_PAGAMENTO = 2 WHERE ID_FORMA_PAGAMENTO = 1"),
+                     DatabaseError);
+        t.rollback();
+    }
+    EXPECT_EQ(rows("SELECT DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE ID_FORMA_PAGAMENTO = 1"), "DO HOST");
+    pg->exec("COMMIT");
+    EXPECT_EQ(pg->rows("SELECT descricao FROM orvex_pdv.forma_pagamento WHERE id_forma_pagamento = 1"), "DO HOST");
 }
 
 }  // namespace

@@ -18,8 +18,10 @@ const QString kChanged = QStringLiteral("Update failed: the record was changed o
 // the host process counts in its busy handler).
 int serverLockWaits(const Host& host) {
     if (host.database.engineName() != QLatin1String("postgresql")) return 0;
+    // This database's sessions only: other test programs share the server.
     return TestHostDatabase::table(host.database.engineName(), host.db,
-                                   "SELECT count(*) FROM pg_locks WHERE NOT granted")
+                                   "SELECT count(*) FROM pg_stat_activity WHERE datname = current_database() AND "
+                                   "wait_event_type = 'Lock'")
         .value(0)
         .value(0)
         .toInt();

@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <cmath>
+#include <optional>
 
 #include "platform/db/RowStore.h"
 #include "platform/db/Values.h"
@@ -475,12 +476,32 @@ struct PgSession {
         return out;
     }
 
-    // Inside the host's (or the module's) open transaction a failing statement would abort all of
-    // it: each statement runs under a savepoint of its own, rolled back when it fails.
+    // Inside the host's open transaction a failing statement would abort all of it: each statement
+    // runs under a savepoint of its own, rolled back when it fails.
+    // Inside a transaction or savepoint of the module's own (a save, a delete), a failure ends in the
+    // module's rollback of all of it: its statements need no savepoint each (two round trips saved
+    // a statement). A statement that fails there leaves the transaction refusing everything until
+    // that rollback; a later refusal ("current transaction is aborted") repeats the first failure,
+    // which is the one the user must read.
+    int moduleScopes = 0;
+    std::optional<DatabaseError> firstFailure;
+    void noteModuleCommand(const QByteArray& sql) {
+        const QByteArray word = sql.trimmed().toUpper();
+        if (word == "BEGIN" || word.startsWith("SAVEPOINT "))
+            ++moduleScopes;
+        else if (word.startsWith("RELEASE "))
+            moduleScopes = std::max(0, moduleScopes - 1);
+        else if (word.startsWith("ROLLBACK TO "))
+            firstFailure.reset();  // the transaction takes statements again
+        if (word == "COMMIT" || word == "ROLLBACK" || PQtransactionStatus(conn) == PQTRANS_IDLE) moduleScopes = 0;
+        if (moduleScopes == 0) firstFailure.reset();
+    }
+
     template <typename Run>
     PGresult* guarded(Run run) {
         PGconn* c = handle();
-        const bool inside = PQtransactionStatus(c) == PQTRANS_INTRANS;
+        if (PQtransactionStatus(c) == PQTRANS_IDLE) moduleScopes = 0;
+        const bool inside = PQtransactionStatus(c) == PQTRANS_INTRANS && moduleScopes == 0;
         if (inside) command("SAVEPOINT orvex_statement");
         PGresult* r = run(c);
         const ExecStatusType st = PQresultStatus(r);
@@ -488,6 +509,11 @@ struct PgSession {
             // The statement's own failure is what the user reads, whatever the rollback says.
             DatabaseError e = errorOf(r, c);
             PQclear(r);
+            if (moduleScopes > 0) {
+                static const int kAborted = int(QByteArray("25P02").toLongLong(nullptr, 36));
+                if (e.code() == kAborted && firstFailure) throw *firstFailure;
+                if (!firstFailure) firstFailure = e;
+            }
             if (inside) {
                 try {
                     command("ROLLBACK TO SAVEPOINT orvex_statement; RELEASE SAVEPOINT orvex_statement");
@@ -860,8 +886,10 @@ void PostgresEngine::exec(const QString& sql) {
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
         DatabaseError e = errorOf(r, m_session->conn);
         PQclear(r);
+        if (m_session->conn && PQtransactionStatus(m_session->conn) == PQTRANS_IDLE) m_session->moduleScopes = 0;
         throw e;
     }
+    m_session->noteModuleCommand(text);
     const char* tuples = PQcmdTuples(r);
     if (tuples && *tuples) m_session->changes = QByteArray(tuples).toLongLong();
     PQclear(r);
