@@ -88,26 +88,39 @@ int casaPalavras(const QString& t, int i, const QStringList& palavras) {
     if (p < t.size() && letraDeNome(t[p])) return 0;
     return p - i;
 }
+
+// At a literal or a quoted name (doubled quotes inside) or a comment that starts at i: the place of
+// its last character (the text's size when it does not end); -1 anywhere else.
+int fimDeTrecho(const QString& t, int i) {
+    const QChar c = t[i];
+    if (c == u'\'' || c == u'"') {
+        for (++i; i < t.size(); ++i)
+            if (t[i] == c) {
+                if (i + 1 < t.size() && t[i + 1] == c)
+                    ++i;
+                else
+                    return i;
+            }
+        return int(t.size());
+    }
+    if (i + 1 < t.size() && c == u'/' && t[i + 1] == u'*') {
+        const int fim = int(t.indexOf(QLatin1String("*/"), i + 2));
+        return fim < 0 ? int(t.size()) : fim + 1;
+    }
+    if (i + 1 < t.size() && c == u'-' && t[i + 1] == u'-') {
+        const int fim = int(t.indexOf(u'\n', i));
+        return fim < 0 ? int(t.size()) : fim;
+    }
+    return -1;
+}
 }  // namespace
 
 PesquisaSql::Posicao PesquisaSql::PalavraChave(const QString& t, const QStringList& palavras) {
     int nivel = 0;
     for (int i = 0; i < t.size(); ++i) {
         const QChar c = t[i];
-        if (c == u'\'' || c == u'"') {  // a literal or a quoted name, doubled quotes inside
-            for (++i; i < t.size(); ++i)
-                if (t[i] == c) {
-                    if (i + 1 < t.size() && t[i + 1] == c)
-                        ++i;
-                    else
-                        break;
-                }
-        } else if (c == u'/' && i + 1 < t.size() && t[i + 1] == u'*') {
-            const int fim = int(t.indexOf(QLatin1String("*/"), i + 2));
-            i = fim < 0 ? int(t.size()) : fim + 1;
-        } else if (c == u'-' && i + 1 < t.size() && t[i + 1] == u'-') {
-            const int fim = int(t.indexOf(u'\n', i));
-            i = fim < 0 ? int(t.size()) : fim;
+        if (const int fim = fimDeTrecho(t, i); fim >= 0) {
+            i = fim;
         } else if (c == u'(') {
             ++nivel;
         } else if (c == u')') {
@@ -125,19 +138,10 @@ namespace {
 // anything appended on the same line would be part of the comment.
 bool terminaEmComentarioDeLinha(const QString& t) {
     for (int i = 0; i < t.size(); ++i) {
-        const QChar c = t[i];
-        if (c == u'\'' || c == u'"') {
-            for (++i; i < t.size() && t[i] != c; ++i) {
-            }
-        } else if (c == u'/' && i + 1 < t.size() && t[i + 1] == u'*') {
-            const int fim = int(t.indexOf(QLatin1String("*/"), i + 2));
-            if (fim < 0) return false;
-            i = fim + 1;
-        } else if (c == u'-' && i + 1 < t.size() && t[i + 1] == u'-') {
-            const int fim = int(t.indexOf(u'\n', i));
-            if (fim < 0) return true;
-            i = fim;
-        }
+        const int fim = fimDeTrecho(t, i);
+        if (fim < 0) continue;
+        if (t[i] == u'-' && fim >= t.size()) return true;
+        i = fim;
     }
     return false;
 }
@@ -147,21 +151,9 @@ QString PesquisaSql::SemPontoEVirgulaFinal(const QString& t) {
     int ultimo = -1;  // the statement's last character: no blank, no comment
     for (int i = 0; i < t.size(); ++i) {
         const QChar c = t[i];
-        if (c == u'\'' || c == u'"') {  // a literal or a quoted name, doubled quotes inside
-            for (++i; i < t.size(); ++i)
-                if (t[i] == c) {
-                    if (i + 1 < t.size() && t[i + 1] == c)
-                        ++i;
-                    else
-                        break;
-                }
-            ultimo = std::min(i, int(t.size()) - 1);
-        } else if (c == u'/' && i + 1 < t.size() && t[i + 1] == u'*') {
-            const int fim = int(t.indexOf(QLatin1String("*/"), i + 2));
-            i = fim < 0 ? int(t.size()) : fim + 1;
-        } else if (c == u'-' && i + 1 < t.size() && t[i + 1] == u'-') {
-            const int fim = int(t.indexOf(u'\n', i));
-            i = fim < 0 ? int(t.size()) : fim;
+        if (const int fim = fimDeTrecho(t, i); fim >= 0) {
+            if (c == u'\'' || c == u'"') ultimo = std::min(fim, int(t.size()) - 1);
+            i = fim;
         } else if (!c.isSpace()) {
             ultimo = i;
         }

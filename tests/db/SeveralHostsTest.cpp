@@ -14,6 +14,7 @@
 #include "platform/db/Query.h"
 #include "platform/db/Transaction.h"
 #include "platform/db/UpdateSql.h"
+#include "tests/support/BusyWaits.h"
 #include "tests/support/TestDatabase.h"
 
 using namespace orvex::db;
@@ -59,17 +60,6 @@ int pendingStatements(Database& database, void* connection) {
     return n;
 }
 
-// Waits for another connection's lock, counted where they happen: the embedded engine's busy
-// handler (which then waits as the host's busy time-out would). On the server a wait in this one
-// thread could only end in the lock time-out, which fails the command itself.
-int g_waits = 0;
-int countingBusyHandler(void*, int tries) {
-    ++g_waits;
-    if (tries >= 1000) return 0;
-    sqlite3_sleep(5);
-    return 1;
-}
-
 class SeveralHostsTest : public ::testing::Test {
 protected:
     TestDatabase db;
@@ -77,10 +67,12 @@ protected:
     UpdateSql updA, updB;
 
     void SetUp() override {
-        g_waits = 0;
+        busyWaits() = 0;
         if (!db.onServer()) {
-            sqlite3_busy_handler(static_cast<sqlite3*>(db.hostHandle()), countingBusyHandler, nullptr);
-            sqlite3_busy_handler(static_cast<sqlite3*>(b.handle()), countingBusyHandler, nullptr);
+            // Waits counted by the busy handler; on the server a wait in this one thread could only
+            // end in the lock time-out, which fails the command itself.
+            countBusyWaits(static_cast<sqlite3*>(db.hostHandle()));
+            countBusyWaits(static_cast<sqlite3*>(b.handle()));
         }
         // Enough rows that no list reads them all at once.
         db.exec(
@@ -184,7 +176,7 @@ TEST_F(SeveralHostsTest, AListOnOneHostNeverHoldsTheOtherHostsSave) {
 
         auto bl = list("host_b", updB);
         ASSERT_TRUE(locate(*bl, 4000));
-        g_waits = 0;
+        busyWaits() = 0;
         bl->edit();
         bl->fieldByName("DESCRICAO").setValue(QString("B %1").arg(next));
         save(*bl, b.database());
@@ -197,7 +189,7 @@ TEST_F(SeveralHostsTest, AListOnOneHostNeverHoldsTheOtherHostsSave) {
         bl->fieldByName("DESCRICAO").setValue("NOVA");
         bl->fieldByName("ATIVO").setValue(1);
         save(*bl, b.database());
-        EXPECT_EQ(g_waits, 0) << "B waited for A's list";
+        EXPECT_EQ(busyWaits(), 0) << "B waited for A's list";
         EXPECT_EQ(stored(4000), QString("4000 B %1").arg(next - 1));
         EXPECT_EQ(stored(4001), "");
         db.exec(
@@ -314,7 +306,7 @@ TEST_F(SeveralHostsTest, RandomTwoHostSequencesLoseNothing) {
             User& u = users[rng.bounded(2)];
             Query& q = *u.q;
             idle();  // the other user's previous command has returned to its event loop
-            g_waits = 0;
+            busyWaits() = 0;
             const int op = int(rng.bounded(9));
             QString what = QString("step %1 op %2").arg(step).arg(op);
             SCOPED_TRACE(what.toStdString());
@@ -376,7 +368,7 @@ TEST_F(SeveralHostsTest, RandomTwoHostSequencesLoseNothing) {
             } else {
                 q.moveBy(int(rng.bounded(400)) - 200);
             }
-            EXPECT_EQ(g_waits, 0) << "a command waited for the other host";
+            EXPECT_EQ(busyWaits(), 0) << "a command waited for the other host";
             ASSERT_EQ(pendingStatements(db.database(), db.hostHandle()), 0);
             ASSERT_EQ(pendingStatements(b.database(), b.handle()), 0);
             ASSERT_FALSE(db.database().inTransaction());

@@ -11,21 +11,12 @@
 #include "payment/U_FormaPagamentoPDV.h"
 #include "payment/U_FormaPagamentoPDVDetalhe.h"
 #include "platform/ui/DBGrid.h"
+#include "tests/support/BusyWaits.h"
 #include "tests/support/ModalHelper.h"
 #include "tests/support/ModuleFixture.h"
 #include "tests/support/TestDatabase.h"
 
 namespace {
-
-// The other user's waits for this host's locks, counted by its busy handler (embedded engine); on
-// the server its statement would wait for the lock time-out and fail.
-int g_waits = 0;
-int countingBusyHandler(void*, int tries) {
-    ++g_waits;
-    if (tries >= 1000) return 0;
-    sqlite3_sleep(5);
-    return 1;
-}
 
 class SeveralUsersTest : public ModuleFixture {
 public:
@@ -34,7 +25,9 @@ public:
     void SetUp() override {
         ModuleFixture::SetUp();
         other = hostDb->connect();
-        if (!onServer()) sqlite3_busy_handler(static_cast<sqlite3*>(other), countingBusyHandler, nullptr);
+        // The other user's waits for this host's locks (on the server its statement would wait for
+        // the lock time-out and fail).
+        if (!onServer()) countBusyWaits(static_cast<sqlite3*>(other));
         module::openRegister(0, false);
     }
     void TearDown() override {
@@ -46,9 +39,9 @@ public:
     // The other user's save, as its host would run it; how often it waited for a lock.
     int otherSaves(const QString& sql) {
         QCoreApplication::sendPostedEvents();  // this host is back in its event loop between commands
-        g_waits = 0;
+        busyWaits() = 0;
         TestHostDatabase::exec(hostDb->engineName(), other, "BEGIN; " + sql + "; COMMIT;");
-        return g_waits;
+        return busyWaits();
     }
     QString stored(const QString& where) {
         return hostRows("SELECT CODIGO_FORMA_PAGAMENTO, DESCRICAO FROM ORVEX_PDV.FORMA_PAGAMENTO WHERE " + where);

@@ -36,9 +36,9 @@
 #include <QTimer>
 #include <cstdio>
 
-#include <sqlite3.h>
 
 #include "include/forma_pagamento_pdv.h"
+#include "tests/support/BusyWaits.h"
 #include "tests/support/ModalHelper.h"
 #include "tests/support/TestHostDatabase.h"
 
@@ -107,22 +107,13 @@ QString answering(const std::function<void()>& act, const char* answer = "OK") {
     return met;
 }
 
-// Calls of the embedded engine's busy handler: each one is a wait for another connection's lock.
-int g_waits = 0;
-int countingBusyHandler(void*, int tries) {
-    ++g_waits;
-    if (tries >= 1000) return 0;  // about 5 s, as the host's busy time-out
-    sqlite3_sleep(5);
-    return 1;
-}
-
 void reply(qint64 ms, const QString& text) {
     // The module lets go of a half-read list once control is back in the event loop: the command
     // ends there, as it does for a host between two clicks.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-    std::printf("done %lld %d %s\n", static_cast<long long>(ms), g_waits, text.simplified().toUtf8().constData());
+    std::printf("done %lld %d %s\n", static_cast<long long>(ms), busyWaits(), text.simplified().toUtf8().constData());
     std::fflush(stdout);
-    g_waits = 0;
+    busyWaits() = 0;
 }
 
 void run(const QString& line) {
@@ -221,7 +212,7 @@ int main(int argc, char** argv) {
     const QString engine = TestHostDatabase::engine();
     const QByteArray engineName = engine.toUtf8();
     void* db = TestHostDatabase::connect(engine, QString::fromLocal8Bit(argv[2]));
-    if (engine != QLatin1String("postgresql")) sqlite3_busy_handler(static_cast<sqlite3*>(db), countingBusyHandler, nullptr);
+    if (engine != QLatin1String("postgresql")) countBusyWaits(static_cast<sqlite3*>(db));
     HostDatabase handle{sizeof(HostDatabase), engineName.constData(), db};
     dbSync(0, &handle, "LANGUAGE=1");
     open(0, false);
